@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// All game state. Only slots 1 to 26 of the tables hold players; slot 0 of
+// diffSec is always 0, which the ranking reads as the difference of no player.
+struct GameRecord
+{
+    static constexpr int kSlots = 101;
+
+    // A start stamp of 0 or below: not started; 1: finished; 2 or more: the
+    // clock reading (microseconds) at which the player's clock started.
+    static constexpr std::int64_t kNotStarted = 0;
+    static constexpr std::int64_t kFinished = 1;
+
+    std::array<std::int64_t, kSlots> startStamp{};
+    std::array<float, kSlots> diffSec{};    // 0 means no result
+    std::array<float, kSlots> elapsedSec{};
+    std::int32_t targetSec = 0;
+    bool countdownArmed = false;            // the next simultaneous Prepare starts the countdown
+    int countdownStep = 0;                  // 0 to 4
+    bool keysEnabled = false;
+
+    bool isRunning(int player) const { return startStamp[player] > kFinished; }
+};

@@ -1,0 +1,235 @@
+#include "game_state.h"
+
+#include "clock.h"
+#include "controls.h"
+#include "players.h"
+#include "seconds_format.h"
+#include "target_text.h"
+#include "texts.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kDefaultTargetSec = 30;
+constexpr std::array kResultBoxes = {ResultBox::First, ResultBox::Second, ResultBox::Third, ResultBox::Rest};
+
+double secondsBetween(std::int64_t startMicros, std::int64_t endMicros)
+{
+    return static_cast<double>(endMicros - startMicros) / 1'000'000.0;
+}
+
+} // namespace
+
+GameState::GameState(Controls &controls, Clock &clock)
+    : m_controls(controls)
+    , m_clock(clock)
+{
+}
+
+void GameState::startUp()
+{
+    for (int n = 1; n <= kPlayerCount; ++n)
+        m_record.startStamp[n] = GameRecord::kFinished;
+    m_controls.setResultsButtonVisible(false);
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        m_controls.setUpperLine(n, texts::kIdle);
+        m_controls.setLowerLine(n, {});
+    }
+    m_record.keysEnabled = false;
+    m_controls.setBanner({});
+}
+
+void GameState::prepareRound()
+{
+    // The target is checked before anything changes: a box that holds no
+    // whole number leaves the round as it was.
+    const std::string targetText = m_controls.targetText();
+    std::int32_t target = kDefaultTargetSec;
+    if (!targetText.empty()) {
+        const auto parsed = parseWholeSeconds(targetText);
+        if (!parsed) {
+            m_controls.refuseTarget(texts::kTargetRefused);
+            return;
+        }
+        target = *parsed;
+    }
+
+    m_record.startStamp.fill(GameRecord::kNotStarted);
+    m_record.elapsedSec.fill(0);
+    m_record.diffSec.fill(0);
+    for (const ResultBox box : kResultBoxes)
+        m_controls.setResultBoxVisible(box, false);
+    m_controls.setPrepareCaption(texts::kReady);
+    for (int n = 1; n <= kPlayerCount; ++n)
+        m_controls.setUpperLine(n, texts::kReady);
+    for (int n = 1; n <= kPlayerCount; ++n)
+        m_controls.setLowerLine(n, {});
+    m_controls.setResultsButtonVisible(false);
+
+    m_record.targetSec = target;
+    if (targetText.empty())
+        m_controls.setTargetText(texts::kDefaultTarget);
+
+    for (int n = 1; n <= kPlayerCount; ++n)
+        m_controls.setPanelColour(n, PanelColour::Neutral);
+
+    if (m_controls.isTimerEnabled(Timer::Countdown)) {
+        m_controls.disableTimer(Timer::Countdown);
+        m_controls.setBanner({});
+    }
+
+    if (!m_controls.isTicked(Option::SimultaneousStart)) {
+        m_record.keysEnabled = true;
+    } else if (m_record.countdownArmed) {
+        m_record.keysEnabled = false;
+        m_controls.setPrepareCaption(texts::kCountingDown);
+        m_controls.enableTimer(Timer::Countdown);
+    } else {
+        m_record.keysEnabled = false;
+        m_controls.setPrepareCaption(texts::kArmed);
+        m_record.countdownArmed = true;
+    }
+
+    m_controls.setBanner({});
+    m_record.countdownStep = 0;
+}
+
+void GameState::handleKey(int keyCode)
+{
+    if (!m_record.keysEnabled)
+        return;
+    const int n = playerForKey(keyCode);
+    if (n == 0)
+        return;
+    if (m_record.startStamp[n] < GameRecord::kFinished)
+        startClock(n);
+    else if (m_record.startStamp[n] != GameRecord::kFinished)
+        stopClock(n);
+}
+
+void GameState::startClock(int n)
+{
+    m_record.startStamp[n] = m_clock.now();
+    m_controls.setUpperLine(n, texts::kRunning);
+    if (m_controls.isTicked(Option::RunningTime))
+        m_controls.enableTimer(Timer::RunningTime);
+    colourIfTicked(n, PanelColour::Running);
+}
+
+void GameState::stopClock(int n)
+{
+    const double seconds = secondsBetween(m_record.startStamp[n], m_clock.now());
+    m_record.elapsedSec[n] = static_cast<float>(seconds);
+    m_record.diffSec[n] = static_cast<float>(std::abs(m_record.targetSec - seconds));
+    if (m_controls.isTicked(Option::HideResults)) {
+        m_controls.setUpperLine(n, texts::kMeasured);
+        m_controls.setLowerLine(n, {});
+    } else {
+        m_controls.setUpperLine(n, formatSeconds(m_record.elapsedSec[n]));
+        m_controls.setLowerLine(n, formatSeconds(m_record.diffSec[n]));
+        m_controls.setBanner({});
+    }
+    m_record.startStamp[n] = GameRecord::kFinished;
+    m_controls.setResultsButtonVisible(true);
+    colourIfTicked(n, PanelColour::Finished);
+}
+
+void GameState::colourIfTicked(int n, PanelColour colour)
+{
+    if (m_controls.isTicked(Option::ColourPanels))
+        m_controls.setPanelColour(n, colour);
+}
+
+void GameState::liveTick()
+{
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (!m_record.isRunning(n))
+            continue;
+        m_record.elapsedSec[n] = static_cast<float>(secondsBetween(m_record.startStamp[n], m_clock.now()));
+        m_controls.setLowerLine(n, formatSeconds(m_record.elapsedSec[n]));
+    }
+}
+
+bool GameState::anyClockRunning() const
+{
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (m_record.isRunning(n))
+            return true;
+    }
+    return false;
+}
+
+void GameState::countdownTick()
+{
+    m_record.countdownArmed = false;
+    const int step = m_record.countdownStep;
+    if (step >= 0 && step < static_cast<int>(texts::kCountdown.size())) {
+        m_controls.setBanner(texts::kCountdown[step]);
+        m_record.countdownStep = step + 1;
+    } else if (step == static_cast<int>(texts::kCountdown.size())) {
+        startAllClocks();
+    }
+}
+
+void GameState::startAllClocks()
+{
+    m_controls.setBanner(texts::kStarted);
+    m_record.countdownStep = 0;
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        m_record.startStamp[n] = m_clock.now();
+        m_controls.setUpperLine(n, texts::kRunning);
+        if (m_controls.isTicked(Option::RunningTime))
+            m_controls.enableTimer(Timer::RunningTime);
+        colourIfTicked(n, PanelColour::Running);
+    }
+    m_record.keysEnabled = true;
+    m_controls.disableTimer(Timer::Countdown);
+}
+
+void GameState::showResults()
+{
+    for (const ResultBox box : kResultBoxes)
+        m_controls.setResultBoxVisible(box, true);
+
+    // Repeated selection: each rank takes the smallest difference that is
+    // strictly above the previous rank's, strictly below the target and not 0.
+    // Equal differences therefore rank only the lowest letter among them.
+    std::array<int, kPlayerCount + 1> rankPlayer{};
+    float prev = 0;
+    for (int k = 1; k <= kPlayerCount; ++k) {
+        auto rankDiff = static_cast<float>(m_record.targetSec);
+        for (int j = 1; j <= kPlayerCount; ++j) {
+            const float diff = m_record.diffSec[j];
+            if (diff < rankDiff && diff != 0 && diff > prev) {
+                rankDiff = diff;
+                rankPlayer[k] = j;
+            }
+        }
+        prev = m_record.diffSec[rankPlayer[k]];
+        if (prev == 0)
+            break;
+    }
+
+    auto letterText = [](int player) { return player == 0 ? std::string() : std::string(1, letterOf(player)); };
+    m_controls.setResultBoxText(ResultBox::First, letterText(rankPlayer[1]));
+    m_controls.setResultBoxText(ResultBox::Second, letterText(rankPlayer[2]));
+    m_controls.setResultBoxText(ResultBox::Third, letterText(rankPlayer[3]));
+    m_controls.setResultBoxText(ResultBox::Rest, {});
+    for (int k = 4; k <= kPlayerCount; ++k) {
+        if (rankPlayer[k] != 0)
+            m_controls.setResultBoxText(ResultBox::Rest,
+                                        m_controls.resultBoxText(ResultBox::Rest) + letterText(rankPlayer[k]) + ' ');
+    }
+
+    if (m_controls.isTicked(Option::HideResults)) {
+        for (int n = 1; n <= kPlayerCount; ++n) {
+            if (m_record.diffSec[n] == 0)
+                continue;
+            m_controls.setUpperLine(n, formatSeconds(m_record.elapsedSec[n]));
+            m_controls.setLowerLine(n, formatSeconds(m_record.diffSec[n]));
+        }
+    }
+    m_controls.setBanner({});
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "clock.h"
+
+// A clock the test sets by hand; optionally each reading moves it on, to show
+// which operations take a fresh reading per player.
+class FakeClock final : public Clock
+{
+public:
+    std::int64_t now() override
+    {
+        const std::int64_t reading = micros;
+        micros += stepPerReading;
+        ++readings;
+        return reading;
+    }
+    void advanceMs(std::int64_t ms) { micros += ms * 1000; }
+
+    std::int64_t micros = 1'000'000;
+    std::int64_t stepPerReading = 0;
+    int readings = 0;
+};

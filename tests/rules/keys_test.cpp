@@ -1,0 +1,197 @@
+#include "round_fixture.h"
+
+namespace {
+
+class KeysTest : public RoundTest
+{
+protected:
+    void SetUp() override
+    {
+        RoundTest::SetUp();
+        game.prepareRound();
+    }
+};
+
+TEST_F(KeysTest, FirstPressStartsTheClock)
+{
+    clock.micros = 5'000'000;
+    press('B');
+    EXPECT_EQ(record().startStamp[2], 5'000'000);
+    EXPECT_EQ(panel('B'), (RecordingControls::Panel{"計算中", "", PanelColour::Running}));
+    EXPECT_FALSE(controls.screen.runningTimerEnabled) << "only with the running-time option";
+    EXPECT_FALSE(controls.screen.resultsButtonVisible);
+    EXPECT_EQ(panel('A').upper, "準備完了") << "a key acts on its own player only";
+}
+
+TEST_F(KeysTest, SecondPressStopsTheClockAndShowsTheResult)
+{
+    controls.screen.banner = "実行中";
+    play('B', 30'016'000);
+    EXPECT_EQ(panel('B'), (RecordingControls::Panel{"30.016", "0.016", PanelColour::Finished}));
+    EXPECT_EQ(record().startStamp[2], GameRecord::kFinished);
+    EXPECT_FLOAT_EQ(record().elapsedSec[2], 30.016f);
+    EXPECT_FLOAT_EQ(record().diffSec[2], 0.016f);
+    EXPECT_TRUE(controls.screen.resultsButtonVisible);
+    EXPECT_EQ(controls.screen.banner, "");
+}
+
+struct StopCase
+{
+    const char *name;
+    std::int32_t target;
+    std::int64_t micros;
+    const char *elapsed;
+    const char *difference;
+};
+
+class StopTest : public RoundTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(StopTest, StopShowsElapsedAndDifference)
+{
+    const StopCase &c = GetParam();
+    controls.screen.targetText = std::to_string(c.target);
+    game.prepareRound();
+    play('K', c.micros);
+    EXPECT_EQ(panel('K').upper, c.elapsed);
+    EXPECT_EQ(panel('K').lower, c.difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
+                         ::testing::Values(StopCase{"JustOver", 30, 30'016'000, "30.016", "0.016"},
+                                           StopCase{"QuarterSecond", 30, 250'000, "0.250", "29.750"},
+                                           StopCase{"OnTarget", 30, 30'000'000, "30.000", "0.000"},
+                                           StopCase{"FarOver", 10, 25'000'000, "25.000", "15.000"},
+                                           StopCase{"ZeroTarget", 0, 1'500'000, "1.500", "1.500"},
+                                           StopCase{"NegativeTarget", -5, 1'000'000, "1.000", "6.000"},
+                                           StopCase{"SubMillisecondKept", 30, 1'234'567, "1.235", "28.765"},
+                                           StopCase{"HalfThousandthRoundsUp", 30, 62'500, "0.063", "29.938"},
+                                           StopCase{"Hours", 1, 10'800'250'000, "10800.250", "10799.250"}),
+                         rowName);
+
+TEST_F(KeysTest, HiddenResultsShowOnlyThatTheClockStopped)
+{
+    controls.tick(Option::HideResults);
+    controls.screen.banner = "実行中";
+    play('C', 3'000'000);
+    EXPECT_EQ(panel('C'), (RecordingControls::Panel{"計測完了", "", PanelColour::Finished}));
+    EXPECT_EQ(controls.screen.banner, "実行中");
+    EXPECT_TRUE(controls.screen.resultsButtonVisible);
+    EXPECT_FLOAT_EQ(record().diffSec[3], 27.0f);
+}
+
+TEST_F(KeysTest, PressOfAFinishedPlayerIsIgnored)
+{
+    play('Z', 1'000'000);
+    const auto panelBefore = panel('Z');
+    const auto writesBefore = controls.writes.size();
+    clock.micros += 7'000'000;
+    press('Z');
+    press('Z');
+    EXPECT_EQ(controls.writes.size(), writesBefore);
+    EXPECT_EQ(panel('Z'), panelBefore);
+    EXPECT_FLOAT_EQ(record().elapsedSec[26], 1.0f);
+}
+
+TEST_F(KeysTest, WithoutTheColourOptionPanelsKeepTheirColour)
+{
+    controls.tick(Option::ColourPanels, false);
+    press('D');
+    EXPECT_EQ(panel('D').colour, PanelColour::Neutral);
+    clock.advanceMs(100);
+    press('D');
+    EXPECT_EQ(panel('D').colour, PanelColour::Neutral);
+}
+
+class OtherKeyTest : public KeysTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(OtherKeyTest, KeysOutsideTheLettersDoNothing)
+{
+    const auto writesBefore = controls.writes.size();
+    game.handleKey(GetParam());
+    EXPECT_EQ(controls.writes.size(), writesBefore);
+    for (int n = 1; n <= kPlayerCount; ++n)
+        EXPECT_EQ(record().startStamp[n], GameRecord::kNotStarted);
+}
+
+// Windows key codes: none, '@' and '[' beside the letters, Enter, Space, '0',
+// '9', numpad 1 (97, the code of a lower-case 'a'), F1, the largest code.
+INSTANTIATE_TEST_SUITE_P(Codes, OtherKeyTest, ::testing::Values(0, 64, 91, 13, 32, 48, 57, 97, 112, 65535));
+
+TEST_F(KeysTest, EveryLetterIsItsOwnPlayer)
+{
+    for (int code = 'A'; code <= 'Z'; ++code)
+        game.handleKey(code);
+    for (int n = 1; n <= kPlayerCount; ++n)
+        EXPECT_EQ(controls.panel(n).upper, "計算中") << n;
+}
+
+TEST_F(KeysTest, RunningTimeCountsUpOnTheLowerLine)
+{
+    controls.tick(Option::RunningTime);
+    clock.micros = 10'000'000;
+    press('B');
+    EXPECT_TRUE(controls.screen.runningTimerEnabled);
+    clock.advanceMs(500);
+    press('D');
+    play('C', 800'000);
+    clock.advanceMs(1234);
+
+    controls.tick(Option::RunningTime, false); // does not stop the counting
+    game.liveTick();
+
+    EXPECT_EQ(panel('B'), (RecordingControls::Panel{"計算中", "2.534", PanelColour::Running}));
+    EXPECT_EQ(panel('D').lower, "2.034");
+    EXPECT_EQ(panel('C').lower, "29.200") << "a finished player keeps the difference";
+    EXPECT_EQ(panel('A').lower, "") << "an idle player is skipped";
+    EXPECT_FLOAT_EQ(record().elapsedSec[2], 2.534f);
+}
+
+TEST_F(KeysTest, RunningTimeReadsTheClockAfreshForEachPlayer)
+{
+    press('A');
+    press('B');
+    clock.stepPerReading = 1000;
+    const int readingsBefore = clock.readings;
+    game.liveTick();
+    EXPECT_EQ(clock.readings - readingsBefore, 2);
+    EXPECT_NE(panel('A').lower, panel('B').lower);
+}
+
+TEST_F(KeysTest, RunningTimeTimerStaysOnForLaterRounds)
+{
+    controls.tick(Option::RunningTime);
+    press('A');
+    controls.tick(Option::RunningTime, false);
+    game.prepareRound();
+    EXPECT_TRUE(controls.screen.runningTimerEnabled);
+}
+
+// The clock passes through the points where 32-bit millisecond counts turn
+// negative or wrap; a round may also last for hours.
+class ClockBoundaryTest : public KeysTest, public ::testing::WithParamInterface<std::int64_t>
+{
+};
+
+TEST_P(ClockBoundaryTest, ElapsedTimeIsRightAcrossTheBoundary)
+{
+    clock.micros = GetParam() * 1000 - 100'000;
+    press('Q');
+    EXPECT_TRUE(record().isRunning(17));
+    clock.advanceMs(200);
+    game.liveTick();
+    EXPECT_EQ(panel('Q').upper, "計算中");
+    EXPECT_EQ(panel('Q').lower, "0.200");
+    clock.advanceMs(30'000);
+    press('Q');
+    EXPECT_EQ(panel('Q').upper, "30.200");
+    EXPECT_EQ(panel('Q').lower, "0.200");
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ClockBoundaryTest,
+                         ::testing::Values(std::int64_t{1} << 31, std::int64_t{1} << 32, std::int64_t{1} << 40));
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "round_fixture.h"
+
+namespace {
+
+struct Stop
+{
+    char letter;
+    std::int64_t ms;
+};
+
+struct RankingCase
+{
+    const char *name;
+    std::int32_t target;
+    std::vector<Stop> stops;
+    std::array<const char *, 4> boxes; // first, second, third, fourth onward
+};
+
+class RankingTest : public RoundTest, public ::testing::WithParamInterface<RankingCase>
+{
+};
+
+TEST_P(RankingTest, ResultsRankBySmallestDifference)
+{
+    const RankingCase &c = GetParam();
+    controls.screen.targetText = std::to_string(c.target);
+    game.prepareRound();
+    for (const Stop &stop : c.stops)
+        play(stop.letter, stop.ms * 1000);
+    press('Y'); // still running: never ranked
+
+    game.showResults();
+
+    const std::array boxes = {ResultBox::First, ResultBox::Second, ResultBox::Third, ResultBox::Rest};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(controls.box(boxes[i]).text, c.boxes[i]) << "box " << i;
+        EXPECT_TRUE(controls.box(boxes[i]).visible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rankings, RankingTest,
+    ::testing::Values(
+        RankingCase{"Closest", 30, {{'B', 30016}, {'D', 29500}, {'A', 31200}}, {"B", "D", "A", ""}},
+        RankingCase{"FourthOnwardAsAList",
+                    30,
+                    {{'A', 36000}, {'K', 35000}, {'D', 34000}, {'C', 33000}, {'B', 32000}, {'E', 31000}},
+                    {"E", "B", "C", "D K A "}},
+        RankingCase{"OnlyDifferencesBelowTheTargetQualify", 10, {{'X', 25000}, {'W', 20000}, {'V', 300}},
+                    {"V", "", "", ""}},
+        RankingCase{"StoppingAtOnceDiffersByTheWholeTarget", 10, {{'M', 0}}, {"", "", "", ""}},
+        RankingCase{"EqualDifferencesRankOnlyTheLowestLetter",
+                    30,
+                    {{'B', 29500}, {'A', 30500}, {'C', 30700}},
+                    {"A", "C", "", ""}},
+        RankingCase{"ExactlyOnTargetIsNoResult", 30, {{'A', 30000}, {'B', 31000}}, {"B", "", "", ""}},
+        RankingCase{"ZeroTargetRanksNobody", 0, {{'A', 1000}}, {"", "", "", ""}},
+        RankingCase{"NegativeTargetRanksNobody", -3, {{'A', 1000}}, {"", "", "", ""}},
+        RankingCase{"NobodyStopped", 30, {}, {"", "", "", ""}}),
+    rowName);
+
+TEST_F(RoundTest, AllTwentySixRankInOrder)
+{
+    game.prepareRound();
+    for (char letter = 'Z'; letter >= 'A'; --letter)
+        play(letter, (30'000 + ('Z' - letter + 1) * 100) * 1000); // Z closest, A furthest
+    game.showResults();
+    EXPECT_EQ(controls.box(ResultBox::First).text, "Z");
+    EXPECT_EQ(controls.box(ResultBox::Third).text, "X");
+    EXPECT_EQ(controls.box(ResultBox::Rest).text, "W V U T S R Q P O N M L K J I H G F E D C B A ");
+}
+
+TEST_F(RoundTest, ResultsRevealHiddenResultsExceptAnExactHit)
+{
+    controls.tick(Option::HideResults);
+    game.prepareRound();
+    play('A', 29'000'000);
+    play('B', 30'000'000);
+    press('C');
+    controls.screen.banner = "実行中";
+    const GameRecord before = record();
+
+    game.showResults();
+
+    EXPECT_EQ(panel('A').upper, "29.000");
+    EXPECT_EQ(panel('A').lower, "1.000");
+    EXPECT_EQ(panel('B').upper, "計測完了");
+    EXPECT_EQ(panel('C').upper, "計算中");
+    EXPECT_EQ(panel('D').upper, "準備完了");
+    EXPECT_EQ(controls.screen.banner, "");
+    EXPECT_EQ(record().diffSec, before.diffSec);
+    EXPECT_EQ(record().startStamp, before.startStamp);
+}
+
+TEST_F(RoundTest, HiddenResultsStayHiddenWhenTheOptionIsUntickedFirst)
+{
+    controls.tick(Option::HideResults);
+    game.prepareRound();
+    play('A', 29'000'000);
+    controls.tick(Option::HideResults, false);
+    game.showResults();
+    EXPECT_EQ(panel('A').upper, "計測完了");
+    EXPECT_EQ(controls.box(ResultBox::First).text, "A");
+}
+
+TEST_F(RoundTest, ResultsAgainIncludeLaterStops)
+{
+    game.prepareRound();
+    play('C', 31'000'000);
+    game.showResults();
+    game.showResults();
+    EXPECT_EQ(controls.box(ResultBox::First).text, "C");
+    EXPECT_EQ(controls.box(ResultBox::Second).text, "");
+    play('D', 30'500'000);
+    game.showResults();
+    EXPECT_EQ(controls.box(ResultBox::First).text, "D");
+    EXPECT_EQ(controls.box(ResultBox::Second).text, "C");
+}
+
+} // namespace

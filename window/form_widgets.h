@@ -1,0 +1,32 @@
+#pragma once
+
+#include "players.h"
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The window's controls that the game rules act on; index 0 of the panel
+// arrays is unused so that player n is at index n.
+struct FormWidgets
+{
+    std::array<QGroupBox *, kPlayerCount + 1> panels{};
+    std::array<QLabel *, kPlayerCount + 1> upperLines{};
+    std::array<QLabel *, kPlayerCount + 1> lowerLines{};
+    QPushButton *prepareButton = nullptr;
+    QPushButton *resultsButton = nullptr;
+    QLineEdit *targetBox = nullptr;
+    std::array<QLineEdit *, 4> resultBoxes{}; // in the order of ResultBox
+    QLabel *banner = nullptr;
+    QCheckBox *hideResults = nullptr;
+    QCheckBox *colourPanels = nullptr;
+    QCheckBox *runningTime = nullptr;
+    QCheckBox *simultaneousStart = nullptr;
+    QTimer *runningTimer = nullptr;
+    QTimer *countdownTimer = nullptr;
+};

@@ -1,0 +1,244 @@
+#include "main_window.h"
+
+#include "form_layout.h"
+#include "game_state.h"
+#include "players.h"
+#include "prepare_button.h"
+#include "qt_text.h"
+#include "target_edit.h"
+#include "target_text.h"
+#include "texts.h"
+#include "widget_controls.h"
+#include "window_texts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+constexpr int kSliderMinimum = 1;
+constexpr int kSliderMaximum = 180;
+constexpr int kSliderInitial = 30;
+constexpr int kCountdownIntervalMs = 1000;
+
+QFont japaneseGothic(qreal pointSize, bool bold)
+{
+    QFont font;
+    // The design face first, then the platforms' proportional Japanese gothics.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Hiragino Kaku Gothic ProN"),
+                      QStringLiteral("Yu Gothic UI")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A running time changes every millisecond, but a screen shows it only once a
+// frame: refreshing at the screen's rate looks the same and costs far less.
+int runningDisplayIntervalMs()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal rate = screen ? screen->refreshRate() : 0;
+    return rate >= 30 ? qMax(1, qRound(1000 / rate)) : 16;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &text = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Clock &clock, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(window_texts::kTitle);
+    QIcon icon;
+    for (const QFileInfo &file : QDir(QStringLiteral(":/icons")).entryInfoList())
+        icon.addFile(file.filePath());
+    setWindowIcon(icon);
+    setFixedSize(form_layout::kClientSize);
+
+    buildPanels();
+    buildOptions();
+    buildResults();
+    buildTargetEntry();
+    buildButtonsAndTimers();
+    setFocusOrder();
+
+    m_controls = std::make_unique<WidgetControls>(m_widgets);
+    m_game = std::make_unique<GameState>(*m_controls, clock);
+    connectEvents();
+
+    m_widgets.prepareButton->setFocus();
+    m_game->startUp();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildPanels()
+{
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        const QString index = QString::number(n);
+        auto *frame = new QGroupBox(QString(QChar(letterOf(n))), this);
+        frame->setObjectName(QStringLiteral("Frame1(%1)").arg(index));
+        frame->setGeometry(form_layout::panel(n));
+        m_widgets.panels[n] = frame;
+        m_widgets.upperLines[n] = makeLabel(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
+        m_widgets.lowerLines[n] = makeLabel(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
+    }
+}
+
+void MainWindow::buildOptions()
+{
+    // Each box shows no text of its own; the label beside it names it, and
+    // clicking the label changes nothing.
+    auto makeOption = [this](const QString &boxName, const QRect &boxGeometry, const QString &labelName,
+                             const QRect &labelGeometry, const QString &text) {
+        auto *box = new QCheckBox(this);
+        box->setObjectName(boxName);
+        box->setGeometry(boxGeometry);
+        box->setAccessibleName(text);
+        makeLabel(this, labelName, labelGeometry, text);
+        return box;
+    };
+    using namespace form_layout;
+    m_widgets.hideResults = makeOption(QStringLiteral("Check2"), kHideResultsBox, QStringLiteral("Label3"),
+                                       kHideResultsLabel, window_texts::kHideResults);
+    m_widgets.runningTime = makeOption(QStringLiteral("Check4"), kRunningTimeBox, QStringLiteral("Label7"),
+                                       kRunningTimeLabel, window_texts::kRunningTime);
+    m_widgets.colourPanels = makeOption(QStringLiteral("Check3"), kColourPanelsBox, QStringLiteral("Label5"),
+                                        kColourPanelsLabel, window_texts::kColourPanels);
+    m_widgets.simultaneousStart = makeOption(QStringLiteral("Check5"), kSimultaneousBox, QStringLiteral("Label8"),
+                                             kSimultaneousLabel, window_texts::kSimultaneousStart);
+    m_widgets.colourPanels->setChecked(true);
+}
+
+void MainWindow::buildResults()
+{
+    const QRect geometries[] = {form_layout::kFirstPlace, form_layout::kSecondPlace, form_layout::kThirdPlace,
+                                form_layout::kRestPlaces};
+    for (std::size_t i = 0; i < m_widgets.resultBoxes.size(); ++i) {
+        auto *box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("Text%1").arg(i + 2));
+        box->setGeometry(geometries[i]);
+        box->setAccessibleName(window_texts::kPlaces[i]);
+        box->hide();
+        m_widgets.resultBoxes[i] = box;
+    }
+    m_widgets.resultBoxes[0]->setFont(japaneseGothic(20.25, false));
+
+    m_widgets.banner = makeLabel(this, QStringLiteral("Label9"), form_layout::kBanner);
+    m_widgets.banner->setFont(japaneseGothic(36, true));
+}
+
+void MainWindow::buildTargetEntry()
+{
+    QLabel *caption = makeLabel(this, QStringLiteral("Label4"), form_layout::kTargetLabel, window_texts::kTarget);
+
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("Slider1"));
+    m_slider->setGeometry(form_layout::kTargetSlider);
+    m_slider->setRange(kSliderMinimum, kSliderMaximum);
+    m_slider->setValue(kSliderInitial);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(10);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(5);
+    m_slider->setAccessibleName(window_texts::kTarget);
+
+    auto *box = new TargetEdit(QString::number(kSliderInitial), this);
+    box->setObjectName(QStringLiteral("Text1"));
+    box->setGeometry(form_layout::kTargetBox);
+    box->setAccessibleName(window_texts::kTarget);
+    caption->setBuddy(box);
+    m_widgets.targetBox = box;
+
+    makeLabel(this, QStringLiteral("Label6"), form_layout::kTargetUnit, window_texts::kTargetUnit);
+}
+
+void MainWindow::buildButtonsAndTimers()
+{
+    auto *prepare = new PrepareButton(toQString(texts::kIdle), this);
+    prepare->setObjectName(QStringLiteral("Command1"));
+    prepare->setGeometry(form_layout::kPrepareButton);
+    m_widgets.prepareButton = prepare;
+
+    m_widgets.resultsButton = new QPushButton(window_texts::kResults, this);
+    m_widgets.resultsButton->setObjectName(QStringLiteral("Command2"));
+    m_widgets.resultsButton->setGeometry(form_layout::kResultsButton);
+
+    m_widgets.runningTimer = new QTimer(this);
+    m_widgets.runningTimer->setObjectName(QStringLiteral("Timer1"));
+    m_widgets.runningTimer->setInterval(runningDisplayIntervalMs());
+
+    m_widgets.countdownTimer = new QTimer(this);
+    m_widgets.countdownTimer->setObjectName(QStringLiteral("Timer2"));
+    m_widgets.countdownTimer->setInterval(kCountdownIntervalMs);
+    m_widgets.countdownTimer->setTimerType(Qt::PreciseTimer);
+}
+
+void MainWindow::setFocusOrder()
+{
+    const QWidgetList order = {m_widgets.prepareButton,   m_slider,       m_widgets.targetBox,
+                               m_widgets.resultBoxes[0],  m_widgets.resultsButton, m_widgets.hideResults,
+                               m_widgets.resultBoxes[1],  m_widgets.resultBoxes[2], m_widgets.resultBoxes[3],
+                               m_widgets.colourPanels,    m_widgets.runningTime,   m_widgets.simultaneousStart};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+template<typename Operation>
+void MainWindow::run(Operation operation)
+{
+    operation(*m_game);
+    const bool wanted = m_controls->isTimerEnabled(Timer::RunningTime) && m_game->anyClockRunning();
+    if (wanted != m_widgets.runningTimer->isActive()) {
+        if (wanted)
+            m_widgets.runningTimer->start();
+        else
+            m_widgets.runningTimer->stop();
+    }
+}
+
+void MainWindow::connectEvents()
+{
+    auto *prepare = static_cast<PrepareButton *>(m_widgets.prepareButton);
+    connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
+    connect(prepare, &PrepareButton::keyDown, this,
+            [this](int keyCode) { run([keyCode](GameState &game) { game.handleKey(keyCode); }); });
+    connect(prepare, &PrepareButton::focusLeft, prepare,
+            [prepare] { prepare->setText(toQString(texts::kIdle)); });
+    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::showResults)); });
+    connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::liveTick)); });
+    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::countdownTick)); });
+
+    auto *box = static_cast<TargetEdit *>(m_widgets.targetBox);
+    auto writeSliderValue = [this, box] { box->setText(QString::number(m_slider->value())); };
+    connect(m_slider, &QSlider::valueChanged, box, writeSliderValue);
+    connect(m_slider, &QSlider::sliderReleased, box, writeSliderValue);
+    connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);
+    connect(box, &TargetEdit::characterRefused, this, &QApplication::beep);
+}
+
+void MainWindow::targetEdited(const QString &text)
+{
+    // The slider follows a whole number in its range; the box keeps what was typed.
+    const auto seconds = parseWholeSeconds(text.toStdString());
+    if (seconds && *seconds >= kSliderMinimum && *seconds <= kSliderMaximum) {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(*seconds);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "form_widgets.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Clock;
+class GameState;
+class QSlider;
+class WidgetControls;
+
+// The game's only window. It carries the controls, forwards their events to
+// the game rules, and keeps its size fixed; the rules change the controls.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Clock &clock, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    const GameState &game() const { return *m_game; }
+
+private:
+    void buildPanels();
+    void buildOptions();
+    void buildResults();
+    void buildTargetEntry();
+    void buildButtonsAndTimers();
+    void setFocusOrder();
+    void connectEvents();
+
+    // Runs a game operation, then lets the running-time timer wake only while
+    // it has a running clock to show.
+    template<typename Operation>
+    void run(Operation operation);
+    void targetEdited(const QString &text);
+
+    FormWidgets m_widgets;
+    QSlider *m_slider = nullptr;
+    std::unique_ptr<WidgetControls> m_controls;
+    std::unique_ptr<GameState> m_game;
+};

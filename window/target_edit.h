@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLineEdit>
+
+// The target-seconds box. Of the characters typed into it, by keys or through
+// the input method, only digits, control characters and the double-byte
+// characters of the Japanese code page are kept; each refusal is signalled so
+// the window can beep. Pasted text is not filtered.
+class TargetEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+
+    static bool isAccepted(QStringView character);
+
+signals:
+    void characterRefused();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    // Returns the characters of text that are kept, or text itself when all are.
+    static QString kept(const QString &text);
+};

@@ -1,0 +1,152 @@
+#include "widget_controls.h"
+
+#include "qt_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+QColor backgroundOf(PanelColour colour)
+{
+    switch (colour) {
+    case PanelColour::Running:
+        return {192, 255, 255};
+    case PanelColour::Finished:
+        return {255, 224, 192};
+    case PanelColour::Neutral:
+        break;
+    }
+    return QApplication::palette().color(QPalette::Button);
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+WidgetControls::WidgetControls(const FormWidgets &widgets)
+    : m_widgets(widgets)
+{
+}
+
+void WidgetControls::setPanelColour(int player, PanelColour colour)
+{
+    const QColor background = backgroundOf(colour);
+    setBackground(m_widgets.panels[player], background);
+    setBackground(m_widgets.upperLines[player], background);
+    setBackground(m_widgets.lowerLines[player], background);
+}
+
+void WidgetControls::setUpperLine(int player, std::string_view text)
+{
+    m_widgets.upperLines[player]->setText(toQString(text));
+}
+
+void WidgetControls::setLowerLine(int player, std::string_view text)
+{
+    m_widgets.lowerLines[player]->setText(toQString(text));
+}
+
+void WidgetControls::setPrepareCaption(std::string_view text)
+{
+    m_widgets.prepareButton->setText(toQString(text));
+}
+
+void WidgetControls::setResultsButtonVisible(bool visible)
+{
+    m_widgets.resultsButton->setVisible(visible);
+}
+
+std::string WidgetControls::targetText() const
+{
+    return m_widgets.targetBox->text().toStdString();
+}
+
+void WidgetControls::setTargetText(std::string_view text)
+{
+    m_widgets.targetBox->setText(toQString(text));
+}
+
+QLineEdit *WidgetControls::resultBox(ResultBox box) const
+{
+    return m_widgets.resultBoxes[static_cast<std::size_t>(box)];
+}
+
+void WidgetControls::setResultBoxVisible(ResultBox box, bool visible)
+{
+    resultBox(box)->setVisible(visible);
+}
+
+void WidgetControls::setResultBoxText(ResultBox box, std::string_view text)
+{
+    resultBox(box)->setText(toQString(text));
+}
+
+std::string WidgetControls::resultBoxText(ResultBox box) const
+{
+    return resultBox(box)->text().toStdString();
+}
+
+void WidgetControls::setBanner(std::string_view text)
+{
+    m_widgets.banner->setText(toQString(text));
+}
+
+bool WidgetControls::isTicked(Option option) const
+{
+    switch (option) {
+    case Option::HideResults:
+        return m_widgets.hideResults->isChecked();
+    case Option::ColourPanels:
+        return m_widgets.colourPanels->isChecked();
+    case Option::RunningTime:
+        return m_widgets.runningTime->isChecked();
+    case Option::SimultaneousStart:
+        return m_widgets.simultaneousStart->isChecked();
+    }
+    return false;
+}
+
+void WidgetControls::enableTimer(Timer timer)
+{
+    if (timer == Timer::RunningTime)
+        m_runningTimeEnabled = true;
+    else if (!m_widgets.countdownTimer->isActive())
+        m_widgets.countdownTimer->start();
+}
+
+void WidgetControls::disableTimer(Timer timer)
+{
+    if (timer == Timer::RunningTime) {
+        m_runningTimeEnabled = false;
+        m_widgets.runningTimer->stop();
+    } else {
+        m_widgets.countdownTimer->stop();
+    }
+}
+
+bool WidgetControls::isTimerEnabled(Timer timer) const
+{
+    return timer == Timer::RunningTime ? m_runningTimeEnabled : m_widgets.countdownTimer->isActive();
+}
+
+void WidgetControls::refuseTarget(std::string_view message)
+{
+    // A tip beside the box, not a dialog: a dialog would take the focus from
+    // the Prepare button and so change its caption.
+    QApplication::beep();
+    QLineEdit *box = m_widgets.targetBox;
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), toQString(message), box);
+}

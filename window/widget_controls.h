@@ -1,0 +1,36 @@
+#pragma once
+
+#include "controls.h"
+#include "form_widgets.h"
+
+// The control operations on the window's real widgets.
+class WidgetControls final : public Controls
+{
+public:
+    explicit WidgetControls(const FormWidgets &widgets);
+
+    void setPanelColour(int player, PanelColour colour) override;
+    void setUpperLine(int player, std::string_view text) override;
+    void setLowerLine(int player, std::string_view text) override;
+    void setPrepareCaption(std::string_view text) override;
+    void setResultsButtonVisible(bool visible) override;
+    std::string targetText() const override;
+    void setTargetText(std::string_view text) override;
+    void setResultBoxVisible(ResultBox box, bool visible) override;
+    void setResultBoxText(ResultBox box, std::string_view text) override;
+    std::string resultBoxText(ResultBox box) const override;
+    void setBanner(std::string_view text) override;
+    bool isTicked(Option option) const override;
+    void enableTimer(Timer timer) override;
+    void disableTimer(Timer timer) override;
+    bool isTimerEnabled(Timer timer) const override;
+    void refuseTarget(std::string_view message) override;
+
+private:
+    QLineEdit *resultBox(ResultBox box) const;
+
+    FormWidgets m_widgets;
+    // The running-time timer only needs to wake while a clock runs; the
+    // window starts and stops the real timer within this enabled state.
+    bool m_runningTimeEnabled = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The window's own words; the game's words are in texts.h.
+namespace window_texts {
+
+inline const QString kTitle = QStringLiteral("ズンポコ");
+inline const QString kHideResults = QStringLiteral("結果非表示");
+inline const QString kRunningTime = QStringLiteral("Time表示");
+inline const QString kColourPanels = QStringLiteral("BackColor");
+inline const QString kSimultaneousStart = QStringLiteral("一斉同時");
+inline const QString kTarget = QStringLiteral("挑戦時間設定");
+inline const QString kTargetUnit = QStringLiteral("秒");
+inline const QString kResults = QStringLiteral("結果");
+
+// Names a screen reader gives the result boxes.
+inline const QString kPlaces[] = {QStringLiteral("1位"), QStringLiteral("2位"), QStringLiteral("3位"),
+                                  QStringLiteral("4位以下")};
+
+} // namespace window_texts
