@@ -88,6 +88,16 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The fixed size is a hint; where a platform maximises regardless, undo it.
+    if (size() != form_layout::kClientSize && !isMinimized()) {
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        resize(form_layout::kClientSize);
+    }
+}
+
 void MainWindow::buildPanels()
 {
     for (int n = 1; n <= kPlayerCount; ++n) {

@@ -23,6 +23,9 @@ public:
 
     const GameState &game() const { return *m_game; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildPanels();
     void buildOptions();
