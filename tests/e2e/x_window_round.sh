@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Plays a round in a real X window: real key and mouse events through XTest
+# (xdotool), and what the panels show read back from the screen's pixels.
+# Usage (inside scripts/with-display): x_window_round.sh PATH/TO/zunpoko
+set -euo pipefail
+game=$1
+
+"$game" &
+game_pid=$!
+trap 'kill "$game_pid" 2>/dev/null || true' EXIT
+
+window=$(xdotool search --sync --onlyvisible --name 'ズンポコ' | head -n 1)
+xdotool windowactivate --sync "$window"
+
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "${TMPDIR:-/tmp}/x_window_round-failure.png" && echo "screen saved in ${TMPDIR:-/tmp}/x_window_round-failure.png" >&2
+    exit 1
+}
+
+# Colour at a point of the window, as RRGGBB. The window manager may still
+# be placing the window, so its position is read anew.
+colour_at() {
+    local X Y
+    X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
+    Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
+    import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1 | tr -d '#'
+}
+
+# Waits for a point to take a colour.
+expect_colour() {
+    local x=$1 y=$2 want=$3 what=$4 seconds=${5:-5} got
+    local deadline=$((SECONDS + seconds))
+    while :; do
+        got=$(colour_at "$x" "$y")
+        [ "$got" = "$want" ] && { echo "ok: $what"; return; }
+        [ $SECONDS -ge $deadline ] && fail "$what: colour $got, expected $want"
+        sleep 0.1
+    done
+}
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# Points in device-independent pixels: the right end of panel n's lower line,
+# clear of its text; the Prepare button; the simultaneous-start box.
+panel_x() { local column=$((($1 - 1) % 10)); local lefts=(8 88 168 248 328 416 504 584 664 744); echo $((lefts[column] + 60)); }
+panel_y() { echo $((72 + ($1 - 1) / 10 * 72 + 48)); }
+prepare=(384 332)
+simultaneous=(288 64)
+running=C0FFFF
+finished=FFE0C0
+
+click "${prepare[@]}"
+xdotool key b
+expect_colour "$(panel_x 2)" "$(panel_y 2)" $running "B's first press starts its clock"
+sleep 0.3
+xdotool key b
+expect_colour "$(panel_x 2)" "$(panel_y 2)" $finished "B's second press stops it"
+xdotool key b
+sleep 0.2
+expect_colour "$(panel_x 2)" "$(panel_y 2)" $finished "a finished player's press changes nothing"
+[ "$(colour_at "$(panel_x 1)" "$(panel_y 1)")" != $running ] || fail "A started without a press"
+
+# The simultaneous start: two Prepare clicks, then five one-second ticks.
+click "${simultaneous[@]}"
+click "${prepare[@]}"
+click "${prepare[@]}"
+sleep 3.5
+[ "$(colour_at "$(panel_x 26)" "$(panel_y 26)")" != $running ] || fail "clocks started before the countdown ended"
+expect_colour "$(panel_x 26)" "$(panel_y 26)" $running "the countdown starts Z's clock with every other" 4
+xdotool key z
+expect_colour "$(panel_x 26)" "$(panel_y 26)" $finished "one press stops Z's clock"
+echo "end-to-end round passed"
