@@ -2,6 +2,7 @@
 
 #include "form_layout.h"
 #include "game_state.h"
+#include "panel_line.h"
 #include "players.h"
 #include "prepare_button.h"
 #include "qt_text.h"
@@ -49,11 +50,14 @@ int runningDisplayIntervalMs()
     return rate >= 30 ? qMax(1, qRound(1000 / rate)) : 16;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &text = {})
+template<typename Label = QLabel>
+Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &text = {})
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
+    // A fixed size spares the parent a layout request at every change of text.
+    label->setFixedSize(geometry.size());
     return label;
 }
 
@@ -106,8 +110,8 @@ void MainWindow::buildPanels()
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(index));
         frame->setGeometry(form_layout::panel(n));
         m_widgets.panels[n] = frame;
-        m_widgets.upperLines[n] = makeLabel(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
-        m_widgets.lowerLines[n] = makeLabel(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
+        m_widgets.upperLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
+        m_widgets.lowerLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
     }
 }
 

@@ -1,0 +1,85 @@
+// The floor for key latency: a bare X client that does nothing but take the
+// time at which each injected key press reaches it. Prints one latency in
+// microseconds a line.
+// Usage: zunpoko_bare_client [PRESSES]
+
+#include "xtest_injector.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+int main(int argc, char *argv[])
+{
+    const int presses = argc > 1 ? std::atoi(argv[1]) : 200;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "bare client: no X display\n");
+        return 2;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
+    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+
+    auto nextEvent = [connection] {
+        return std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>(xcb_wait_for_event(connection), &std::free);
+    };
+    while (auto event = nextEvent()) {
+        if ((event->response_type & 0x7F) == XCB_EXPOSE)
+            break;
+    }
+    // Keys go to the focused window: wait until this one has the focus.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+        if (focus && focus->focus == window)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+
+    std::vector<std::atomic<std::int64_t>> sent(static_cast<std::size_t>(presses));
+    std::thread injector([&sent] {
+        XTestInjector inject;
+        const xcb_keycode_t key = inject.letterKey('b');
+        SteadyTime next = std::chrono::steady_clock::now() + 300ms;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            sleepUntil(next);
+            sent[i].store(nanoseconds(inject.tap(key)));
+            next += 20ms + std::chrono::microseconds((i * 7919) % 5000);
+        }
+    });
+
+    int received = 0;
+    pollfd connectionReady{xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (received < presses) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(connection), &std::free);
+        if (!event) {
+            if (xcb_connection_has_error(connection) || poll(&connectionReady, 1, 2000) <= 0)
+                break; // a press went astray
+            continue;
+        }
+        if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
+            continue;
+        const std::int64_t now = nanoseconds(std::chrono::steady_clock::now());
+        std::printf("%.1f\n", static_cast<double>(now - sent[static_cast<std::size_t>(received)].load()) / 1000.0);
+        ++received;
+    }
+    injector.join();
+    xcb_disconnect(connection);
+    return received == presses ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <chrono>
+#include <vector>
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Sends real X key events through the XTest extension, on a connection of its
+// own, and tells the steady-clock time just before each was sent.
+class XTestInjector
+{
+public:
+    XTestInjector();
+    ~XTestInjector();
+    XTestInjector(const XTestInjector &) = delete;
+    XTestInjector &operator=(const XTestInjector &) = delete;
+
+    // The key code of a letter, 'a' to 'z', in the server's key map.
+    xcb_keycode_t letterKey(char letter) const { return m_letters[static_cast<std::size_t>(letter - 'a')]; }
+
+    // A press and its release, sent together so the server never repeats the key.
+    SteadyTime tap(xcb_keycode_t key);
+    // Presses all keys, then releases them, in one flush.
+    SteadyTime tapAll(const std::vector<xcb_keycode_t> &keys);
+
+private:
+    void send(std::uint8_t type, xcb_keycode_t key);
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    std::array<xcb_keycode_t, 26> m_letters{};
+};
+
+// Sleeps until an absolute time of the steady clock, so lateness never adds up.
+void sleepUntil(SteadyTime deadline);
+
+std::int64_t nanoseconds(SteadyTime time);
