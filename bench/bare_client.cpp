@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -52,14 +53,20 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(20ms);
     }
 
+    // The presses cycle through the letters, so that each arrival is matched
+    // with its own press even when the server drops one.
     std::vector<std::atomic<std::int64_t>> sent(static_cast<std::size_t>(presses));
-    std::thread injector([&sent] {
+    std::array<xcb_keycode_t, 26> letters{};
+    std::atomic<int> sentCount{0};
+    std::thread injector([&] {
         XTestInjector inject;
-        const xcb_keycode_t key = inject.letterKey('b');
+        for (char letter = 'a'; letter <= 'z'; ++letter)
+            letters[static_cast<std::size_t>(letter - 'a')] = inject.letterKey(letter);
         SteadyTime next = std::chrono::steady_clock::now() + 300ms;
         for (std::size_t i = 0; i < sent.size(); ++i) {
             sleepUntil(next);
-            sent[i].store(nanoseconds(inject.tap(key)));
+            sent[i].store(nanoseconds(inject.tap(letters[i % letters.size()])));
+            sentCount.store(static_cast<int>(i) + 1);
             next += 20ms + std::chrono::microseconds((i * 7919) % 5000);
         }
     });
@@ -76,7 +83,13 @@ int main(int argc, char *argv[])
         if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
             continue;
         const std::int64_t now = nanoseconds(std::chrono::steady_clock::now());
-        std::printf("%.1f\n", static_cast<double>(now - sent[static_cast<std::size_t>(received)].load()) / 1000.0);
+        const auto key = reinterpret_cast<const xcb_key_press_event_t *>(event.get())->detail;
+        for (int i = sentCount.load() - 1; i >= 0 && i >= sentCount.load() - 26; --i) {
+            if (letters[static_cast<std::size_t>(i) % letters.size()] == key) {
+                std::printf("%.1f\n", static_cast<double>(now - sent[static_cast<std::size_t>(i)].load()) / 1000.0);
+                break;
+            }
+        }
         ++received;
     }
     injector.join();

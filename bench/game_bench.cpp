@@ -269,7 +269,11 @@ private:
     void commonStart();
     void displayCost();
     void startUp();
-    void add(Row row) { m_rows.push_back(std::move(row)); }
+    void add(Row row)
+    {
+        std::fprintf(stderr, "bench: %s\n", row.figure.c_str());
+        m_rows.push_back(std::move(row));
+    }
 
     BenchApplication &m_app;
     MainWindow &m_window;

@@ -16,11 +16,11 @@ char32_t takeCodePoint(std::string_view &text)
     char32_t minimum = 0;
     if (lead >= 0xF0 && lead < 0xF5) {
         length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else if (lead >= 0xE0) {
+    } else if (lead >= 0xE0 && lead < 0xF0) {
         length = 3, value = lead & 0x0F, minimum = 0x800;
     } else if (lead >= 0xC2 && lead < 0xE0) {
         length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0x80) {
+    } else if (lead >= 0x80) { // a continuation byte, or a lead byte no character uses
         text.remove_prefix(1);
         return kInvalid;
     }

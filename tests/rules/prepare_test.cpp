@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"Kana", "さんじゅう", std::nullopt, "さんじゅう"},
                       TargetCase{"RightToLeftMark", "\u200f30", std::nullopt, "\u200f30"},
                       TargetCase{"EncodedSurrogate", "3\xed\xa0\x80", std::nullopt, "3\xed\xa0\x80"},
-                      TargetCase{"MalformedUtf8", "3\xff", std::nullopt, "3\xff"}),
+                      TargetCase{"MalformedUtf8", "3\xff", std::nullopt, "3\xff"},
+                      TargetCase{"NoCharacterHasThisLeadByte", "\xff\xbc\x95", std::nullopt, "\xff\xbc\x95"}),
     rowName);
 
 // The round's states in the simultaneous mode, driven by Prepare, the option

@@ -1,0 +1,136 @@
+// Any sequence of what a host and 26 players can do: Prepare, key codes,
+// Results, timer ticks, option changes, target texts, clock jumps. After
+// every event the game's record and the result boxes stay consistent, and a
+// recorded result changes only at Prepare.
+
+#include "fake_clock.h"
+#include "game_state.h"
+#include "players.h"
+#include "recording_controls.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+void check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+class Reader
+{
+public:
+    Reader(const std::uint8_t *data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    bool empty() const { return m_at >= m_size; }
+    std::uint32_t take(int bytes)
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | (m_at < m_size ? m_data[m_at++] : 0u);
+        return value;
+    }
+
+private:
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+const std::array<const char *, 10> kTargets = {"", "30", "0", "-5", "007", "1", "180", "abc", "２", "99999999999"};
+const std::array<Option, 4> kOptions = {Option::HideResults, Option::ColourPanels, Option::RunningTime,
+                                        Option::SimultaneousStart};
+
+void checkResults(const RecordingControls &controls, const GameRecord &record)
+{
+    std::string letters;
+    for (const ResultBox box : {ResultBox::First, ResultBox::Second, ResultBox::Third})
+        letters += controls.box(box).text;
+    for (const char c : controls.box(ResultBox::Rest).text) {
+        if (c != ' ')
+            letters += c;
+    }
+    float previous = 0;
+    std::set<char> seen;
+    for (const char letter : letters) {
+        check(letter >= 'A' && letter <= 'Z' && seen.insert(letter).second);
+        const float diff = record.diffSec[letter - 'A' + 1];
+        check(diff > previous && diff != 0 && diff < static_cast<float>(record.targetSec));
+        previous = diff;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    RecordingControls controls;
+    FakeClock clock;
+    GameState game(controls, clock);
+    game.startUp();
+    Reader input(data, size);
+
+    while (!input.empty()) {
+        const GameRecord before = game.record();
+        bool prepared = false;
+        switch (input.take(1) % 8) {
+        case 0:
+            game.prepareRound();
+            prepared = true;
+            break;
+        case 1:
+            game.handleKey(static_cast<int>(input.take(2)));
+            break;
+        case 2:
+            game.handleKey(kKeyCodeA + static_cast<int>(input.take(1) % kPlayerCount));
+            break;
+        case 3:
+            game.showResults();
+            checkResults(controls, game.record());
+            break;
+        case 4:
+            if (controls.isTimerEnabled(Timer::RunningTime))
+                game.liveTick();
+            break;
+        case 5:
+            // The countdown timer ticks only while enabled.
+            if (controls.isTimerEnabled(Timer::Countdown))
+                game.countdownTick();
+            break;
+        case 6: {
+            const std::uint32_t choice = input.take(1);
+            if (choice & 0x80)
+                controls.screen.targetText = kTargets[choice % kTargets.size()];
+            else
+                controls.tick(kOptions[choice % kOptions.size()], choice & 0x40);
+            break;
+        }
+        case 7:
+            clock.micros += std::int64_t{input.take(4)} << (input.take(1) % 12);
+            break;
+        }
+
+        const GameRecord &after = game.record();
+        check(after.diffSec[0] == 0);
+        for (int n = 1; n <= kPlayerCount; ++n) {
+            const std::int64_t stamp = after.startStamp[n];
+            check(stamp == GameRecord::kNotStarted || stamp == GameRecord::kFinished
+                  || (stamp >= 2 && stamp <= clock.micros));
+            if (!prepared && before.startStamp[n] == GameRecord::kFinished) {
+                check(stamp == GameRecord::kFinished);
+                check(after.diffSec[n] == before.diffSec[n] && after.elapsedSec[n] == before.elapsedSec[n]);
+            }
+            if (!before.keysEnabled && !prepared && before.startStamp[n] != after.startStamp[n])
+                check(before.countdownStep == 4); // only the fifth countdown tick starts clocks unbidden
+        }
+    }
+    return 0;
+}
