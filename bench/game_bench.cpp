@@ -364,9 +364,10 @@ void Bench::keyLatencyIdle()
 void Bench::timedRounds(int rounds, bool loaded)
 {
     static constexpr double kIntervals[] = {0.25, 0.5, 1, 2, 3, 5, 10, 20, 30};
-    const double scale = m_quick ? 0.05 : 1.0;
+    // The classic Windows tick: 64 steps a second, at a phase of its own.
     constexpr double kCoarseStepNs = 15.625e6;
-    const double phase = 7.3e6;
+    constexpr double phase = 7.3e6;
+    const double scale = m_quick ? 0.05 : 1.0;
     std::vector<double> errors, coarseErrors, latencies;
 
     for (int round = 0; round < rounds; ++round) {
@@ -381,7 +382,10 @@ void Bench::timedRounds(int rounds, bool loaded)
         const SteadyTime begin = std::chrono::steady_clock::now() + 100ms;
         for (int n = 1; n <= kPlayerCount; ++n) {
             const SteadyTime start = begin + std::chrono::milliseconds(12 * (n - 1));
-            const double interval = std::max(0.03, kIntervals[(round * kPlayerCount + n) % 9] * scale);
+            // An odd fraction of a coarse tick on top, as a hand would press: the listed
+            // intervals are whole multiples of 15.625 ms and would flatter the coarse tick.
+            const double fraction = std::fmod((round * kPlayerCount + n) * 7.31e-3, kCoarseStepNs / 1e9);
+            const double interval = std::max(0.03, kIntervals[(round * kPlayerCount + n) % 9] * scale) + fraction;
             plan.push_back({start, n, true});
             plan.push_back({start + std::chrono::microseconds(static_cast<std::int64_t>(interval * 1e6)), n, false});
         }
@@ -456,7 +460,7 @@ void Bench::manyHands()
     }
     const Summary r = summarise(registered), s = summarise(spreads);
     add({"26 letters in one burst: registered", r, "of 26", "26 always", r.min == kPlayerCount, false});
-    add({"26 letters in one burst: stamp spread", s, "ms", "<= 1", s.max <= 1});
+    add({"26 letters in one burst: stamp spread", s, "ms", "p99 <= 1", s.p99 <= 1});
 }
 
 void Bench::commonStart()

@@ -1,15 +1,15 @@
 #include "panel_line.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-constexpr QStringView kStripText = u"0123456789.";
+constexpr QStringView kDigits = u"0123456789.";
 
-int stripIndex(QChar c)
+int digitIndex(QChar c)
 {
     if (c == u'.')
         return 10;
@@ -24,55 +24,60 @@ PanelLine::PanelLine(const QString &text, QWidget *parent)
     setTextFormat(Qt::PlainText); // never markup; also spares the check for it at every change
 }
 
-const PanelLine::Strip &PanelLine::strip()
+void PanelLine::changeEvent(QEvent *event)
 {
-    const QColor text = palette().color(foregroundRole());
-    const QColor background = palette().color(backgroundRole());
-    const qreal ratio = devicePixelRatioF();
-    if (!m_strip.image.isNull() && m_strip.font == font() && m_strip.text == text && m_strip.background == background
-        && m_strip.image.devicePixelRatio() == ratio)
-        return m_strip;
+    if (event->type() == QEvent::FontChange)
+        m_rawFont = QRawFont();
+    QLabel::changeEvent(event);
+}
 
-    const QFontMetricsF metrics(font());
-    m_strip.edges[0] = 0;
-    for (int i = 0; i < kCharacters; ++i)
-        m_strip.edges[i + 1] = m_strip.edges[i] + static_cast<int>(std::ceil(metrics.horizontalAdvance(kStripText[i])));
-    const QSize size(m_strip.edges[kCharacters], height());
-    m_strip.image = QImage(size * ratio, QImage::Format_RGB32);
-    m_strip.image.setDevicePixelRatio(ratio);
-    m_strip.image.fill(background);
-    QPainter painter(&m_strip.image);
-    painter.setFont(font());
-    painter.setPen(text);
-    for (int i = 0; i < kCharacters; ++i) {
-        const QRect cell(m_strip.edges[i], 0, m_strip.edges[i + 1] - m_strip.edges[i], size.height());
-        painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString(kStripText[i]));
+bool PanelLine::prepareGlyphs()
+{
+    if (m_rawFont.isValid())
+        return true;
+    QRawFont rawFont = QRawFont::fromFont(font());
+    const QList<quint32> glyphs = rawFont.glyphIndexesForString(kDigits.toString());
+    if (!rawFont.isValid() || glyphs.size() != qsizetype(m_glyphs.size()) || glyphs.contains(0u))
+        return false; // the font lacks a digit: leave it to the label's fallback fonts
+    const QList<QPointF> advances = rawFont.advancesForGlyphIndexes(glyphs);
+    for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
+        m_glyphs[i] = glyphs[qsizetype(i)];
+        m_advances[i] = advances[qsizetype(i)].x();
     }
-    m_strip.font = font();
-    m_strip.text = text;
-    m_strip.background = background;
-    return m_strip;
+    const QFontMetricsF metrics(font());
+    m_ascent = metrics.ascent();
+    m_height = metrics.height();
+    m_rawFont = rawFont;
+    m_run.setRawFont(m_rawFont);
+    return true;
 }
 
 void PanelLine::paintEvent(QPaintEvent *event)
 {
     const QString line = text();
-    const bool digitsOnly = !line.isEmpty() && std::all_of(line.begin(), line.end(), [](QChar c) { return stripIndex(c) >= 0; });
-    // The strip is opaque, so it needs the label to paint its own background.
-    if (!digitsOnly || !autoFillBackground() || !isEnabled() || contentsRect() != rect()
-        || alignment() != (Qt::AlignLeft | Qt::AlignVCenter)) {
+    const bool digitsOnly = !line.isEmpty() && std::all_of(line.begin(), line.end(), [](QChar c) { return digitIndex(c) >= 0; });
+    if (!digitsOnly || contentsRect() != rect() || alignment() != (Qt::AlignLeft | Qt::AlignVCenter) || !prepareGlyphs()) {
         QLabel::paintEvent(event);
         return;
     }
-    const Strip &characters = strip();
-    const qreal ratio = characters.image.devicePixelRatio();
-    QPainter painter(this);
-    int x = 0;
+
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(line.size());
+    positions.reserve(line.size());
+    // Where a label puts the baseline of a vertically centred line.
+    const qreal baseline = (height() - m_height) / 2 + m_ascent;
+    qreal x = 0;
     for (const QChar c : line) {
-        const int i = stripIndex(c);
-        const int width = characters.edges[i + 1] - characters.edges[i];
-        painter.drawImage(QRect(x, 0, width, height()), characters.image,
-                          QRectF(characters.edges[i] * ratio, 0, width * ratio, height() * ratio));
-        x += width;
+        const auto i = static_cast<std::size_t>(digitIndex(c));
+        glyphs.append(m_glyphs[i]);
+        positions.append(QPointF(x, baseline));
+        x += m_advances[i];
     }
+    m_run.setGlyphIndexes(glyphs);
+    m_run.setPositions(positions);
+
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawGlyphRun(QPointF(), m_run);
 }

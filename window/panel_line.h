@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QImage>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
 
 #include <array>
 
 // One line of a player panel. A running time changes every frame on all 26
-// panels, so a text of digits and a point is copied from a strip of those
-// characters rendered once on the panel's colour, which costs a fraction of
-// laying the text out and blending its glyphs at every paint. Every other
-// text paints as a label does.
+// panels, so a text of digits and a point is drawn straight from the font's
+// glyphs, sparing the text layout and shaping a label does at every paint.
+// Every other text paints as a label does.
 class PanelLine : public QLabel
 {
     Q_OBJECT
@@ -19,20 +19,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    static constexpr int kCharacters = 11; // "0123456789."
+    bool prepareGlyphs();
 
-    struct Strip
-    {
-        QImage image;
-        std::array<int, kCharacters + 1> edges{}; // character i spans edges[i] to edges[i + 1]
-        QFont font;
-        QColor text;
-        QColor background;
-    };
-
-    const Strip &strip();
-
-    Strip m_strip;
+    // Glyphs and advances of "0123456789." in the current font, made on first use.
+    QRawFont m_rawFont;
+    std::array<quint32, 11> m_glyphs{};
+    std::array<qreal, 11> m_advances{};
+    qreal m_ascent = 0;
+    qreal m_height = 0;
+    QGlyphRun m_run;
 };

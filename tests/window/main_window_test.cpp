@@ -2,6 +2,7 @@
 #include "game_state.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
+#include "panel_line.h"
 #include "target_edit.h"
 
 #include <QAccessible>
@@ -65,6 +66,8 @@ private slots:
     void sliderAndBoxFollowEachOther();
     void screenReadersCanNameTheControls();
     void monotonicClockReadingsAreStartStamps();
+    void runningTimesLookAsALabelShowsThem_data();
+    void runningTimesLookAsALabelShowsThem();
 
 private:
     template<typename T = QWidget>
@@ -565,6 +568,32 @@ void MainWindowTest::monotonicClockReadingsAreStartStamps()
         QVERIFY(reading >= previous);
         previous = reading;
     }
+}
+
+void MainWindowTest::runningTimesLookAsALabelShowsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("running") << "12.345" << kRunning;
+    QTest::newRow("finished") << "0.016" << kFinished;
+    QTest::newRow("state word") << "計算中" << kRunning;
+}
+
+void MainWindowTest::runningTimesLookAsALabelShowsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, background);
+    PanelLine line(text);
+    QLabel label(text);
+    for (QLabel *each : {static_cast<QLabel *>(&line), &label}) {
+        each->setFixedSize(twips(0, 0, 855, 255).size());
+        QPalette palette = each->palette();
+        palette.setColor(QPalette::Window, background);
+        each->setPalette(palette);
+        each->setAutoFillBackground(true);
+    }
+    // Drawn from glyphs, the line must look exactly as the label draws it.
+    QCOMPARE(line.grab().toImage(), label.grab().toImage());
 }
 
 QTEST_MAIN(MainWindowTest)
