@@ -65,8 +65,11 @@ int main(int argc, char *argv[])
         SteadyTime next = std::chrono::steady_clock::now() + 300ms;
         for (std::size_t i = 0; i < sent.size(); ++i) {
             sleepUntil(next);
-            sent[i].store(nanoseconds(inject.tap(letters[i % letters.size()])));
-            sentCount.store(static_cast<int>(i) + 1);
+            // Published before the press leaves: it may arrive before this thread runs again.
+            inject.tap(letters[i % letters.size()], [&](SteadyTime time) {
+                sent[i].store(nanoseconds(time));
+                sentCount.store(static_cast<int>(i) + 1);
+            });
             next += 20ms + std::chrono::microseconds((i * 7919) % 5000);
         }
     });

@@ -58,9 +58,11 @@ void XTestInjector::send(std::uint8_t type, xcb_keycode_t key)
     xcb_test_fake_input(m_connection, type, key, XCB_CURRENT_TIME, m_root, 0, 0, 0);
 }
 
-SteadyTime XTestInjector::tap(xcb_keycode_t key)
+SteadyTime XTestInjector::tap(xcb_keycode_t key, const std::function<void(SteadyTime)> &beforeSend)
 {
     const SteadyTime sent = std::chrono::steady_clock::now();
+    if (beforeSend)
+        beforeSend(sent);
     send(XCB_KEY_PRESS, key);
     send(XCB_KEY_RELEASE, key);
     xcb_flush(m_connection);

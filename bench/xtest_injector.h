@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -22,7 +23,8 @@ public:
     xcb_keycode_t letterKey(char letter) const { return m_letters[static_cast<std::size_t>(letter - 'a')]; }
 
     // A press and its release, sent together so the server never repeats the key.
-    SteadyTime tap(xcb_keycode_t key);
+    // The time is taken, and handed to beforeSend, just before the press leaves.
+    SteadyTime tap(xcb_keycode_t key, const std::function<void(SteadyTime)> &beforeSend = {});
     // Presses all keys, then releases them, in one flush.
     SteadyTime tapAll(const std::vector<xcb_keycode_t> &keys);
 
