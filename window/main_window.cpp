@@ -42,12 +42,13 @@ QFont japaneseGothic(qreal pointSize, bool bold)
 }
 
 // A running time changes every millisecond, but a screen shows it only once a
-// frame: refreshing at the screen's rate looks the same and costs far less.
+// frame: refreshing at the screen's rate, up to 60 a second, looks the same
+// and costs far less.
 int runningDisplayIntervalMs()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal rate = screen ? screen->refreshRate() : 0;
-    return rate >= 30 ? qMax(1, qRound(1000 / rate)) : 16;
+    const qreal rate = qBound(50.0, screen ? screen->refreshRate() : 60.0, 60.0);
+    return qRound(1000 / rate);
 }
 
 template<typename Label = QLabel>
