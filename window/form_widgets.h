@@ -4,12 +4,14 @@
 
 #include <array>
 
+class PrepareButton;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TargetEdit;
 
 // The window's controls that the game rules act on; index 0 of the panel
 // arrays is unused so that player n is at index n.
@@ -18,9 +20,9 @@ struct FormWidgets
     std::array<QGroupBox *, kPlayerCount + 1> panels{};
     std::array<QLabel *, kPlayerCount + 1> upperLines{};
     std::array<QLabel *, kPlayerCount + 1> lowerLines{};
-    QPushButton *prepareButton = nullptr;
+    PrepareButton *prepareButton = nullptr;
     QPushButton *resultsButton = nullptr;
-    QLineEdit *targetBox = nullptr;
+    TargetEdit *targetBox = nullptr;
     std::array<QLineEdit *, 4> resultBoxes{}; // in the order of ResultBox
     QLabel *banner = nullptr;
     QCheckBox *hideResults = nullptr;

@@ -230,7 +230,7 @@ void MainWindow::run(Operation operation)
 
 void MainWindow::connectEvents()
 {
-    auto *prepare = static_cast<PrepareButton *>(m_widgets.prepareButton);
+    PrepareButton *prepare = m_widgets.prepareButton;
     connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
     connect(prepare, &PrepareButton::keyDown, this,
             [this](int keyCode) { run([keyCode](GameState &game) { game.handleKey(keyCode); }); });
@@ -240,7 +240,7 @@ void MainWindow::connectEvents()
     connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::liveTick)); });
     connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::countdownTick)); });
 
-    auto *box = static_cast<TargetEdit *>(m_widgets.targetBox);
+    TargetEdit *box = m_widgets.targetBox;
     auto writeSliderValue = [this, box] { box->setText(QString::number(m_slider->value())); };
     connect(m_slider, &QSlider::valueChanged, box, writeSliderValue);
     connect(m_slider, &QSlider::sliderReleased, box, writeSliderValue);

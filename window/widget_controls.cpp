@@ -1,6 +1,8 @@
 #include "widget_controls.h"
 
+#include "prepare_button.h"
 #include "qt_text.h"
+#include "target_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
