@@ -509,9 +509,12 @@ void MainWindowTest::targetFilter()
 
     QCOMPARE(refusals.count(), kept ? 0 : 2);
 
-    // Control characters edit as usual.
+    // Control characters edit as usual; X11's Delete key types DEL (127), also no typing.
     pressKey(box, Qt::Key_Backspace, "\b");
     QCOMPARE(box->text(), kept ? QStringLiteral("12") : QStringLiteral("1"));
+    box->setCursorPosition(0);
+    pressKey(box, Qt::Key_Delete, QStringLiteral("\x7f"));
+    QCOMPARE(box->text(), kept ? QStringLiteral("2") : QString());
     QCOMPARE(refusals.count(), kept ? 0 : 2);
 }
 
