@@ -1,7 +1,7 @@
 // Measures the real game window under X: how true its clocks are, how fast a
 // key press lands, what the running-time display and idling cost, and how
 // quickly it starts. Real key events come from another thread through XTest.
-// Usage: zunpoko_game_bench [--quick] [--only display]
+// Usage: zunpoko_game_bench [--quick] [--only display|start]
 // (inside an X session with a window manager)
 
 #include "game_state.h"
@@ -554,6 +554,10 @@ void Bench::run()
     focusGame();
     if (m_only == QStringLiteral("display")) {
         displayCost();
+        return;
+    }
+    if (m_only == QStringLiteral("start")) {
+        commonStart();
         return;
     }
     idleCost("before any running display");

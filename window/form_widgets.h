@@ -11,12 +11,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QWidget;
 class TargetEdit;
 
 // The window's controls that the game rules act on; index 0 of the panel
 // arrays is unused so that player n is at index n.
 struct FormWidgets
 {
+    // The frame and both lines of player n's panel, which share its colour.
+    std::array<QWidget *, 3> panelParts(int player) const;
+
     std::array<QGroupBox *, kPlayerCount + 1> panels{};
     std::array<QLabel *, kPlayerCount + 1> upperLines{};
     std::array<QLabel *, kPlayerCount + 1> lowerLines{};

@@ -2,6 +2,7 @@
 
 #include "form_layout.h"
 #include "game_state.h"
+#include "panel_colours.h"
 #include "panel_line.h"
 #include "players.h"
 #include "prepare_button.h"
@@ -110,9 +111,14 @@ void MainWindow::buildPanels()
         auto *frame = new QGroupBox(QString(QChar(letterOf(n))), this);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(index));
         frame->setGeometry(form_layout::panel(n));
+        frame->setPalette(panel_colours::withPanelColours(frame->palette())); // the lines inherit it
         m_widgets.panels[n] = frame;
         m_widgets.upperLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
         m_widgets.lowerLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
+        for (QWidget *part : m_widgets.panelParts(n)) {
+            part->setAutoFillBackground(true);
+            part->setBackgroundRole(panel_colours::roleOf(PanelColour::Neutral));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "widget_controls.h"
 
+#include "panel_colours.h"
 #include "prepare_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
@@ -13,31 +14,6 @@
 #include <QTimer>
 #include <QToolTip>
 
-namespace {
-
-QColor backgroundOf(PanelColour colour)
-{
-    switch (colour) {
-    case PanelColour::Running:
-        return {192, 255, 255};
-    case PanelColour::Finished:
-        return {255, 224, 192};
-    case PanelColour::Neutral:
-        break;
-    }
-    return QApplication::palette().color(QPalette::Button);
-}
-
-void setBackground(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-} // namespace
-
 WidgetControls::WidgetControls(const FormWidgets &widgets)
     : m_widgets(widgets)
 {
@@ -45,10 +21,9 @@ WidgetControls::WidgetControls(const FormWidgets &widgets)
 
 void WidgetControls::setPanelColour(int player, PanelColour colour)
 {
-    const QColor background = backgroundOf(colour);
-    setBackground(m_widgets.panels[player], background);
-    setBackground(m_widgets.upperLines[player], background);
-    setBackground(m_widgets.lowerLines[player], background);
+    const QPalette::ColorRole role = panel_colours::roleOf(colour);
+    for (QWidget *part : m_widgets.panelParts(player))
+        part->setBackgroundRole(role);
 }
 
 void WidgetControls::setUpperLine(int player, std::string_view text)
