@@ -22,9 +22,11 @@ std::int16_t codeOf(const char *bytes, std::size_t length)
     return kUnencodable;
 }
 
+} // namespace
+
 #if defined(Q_OS_WIN)
 
-std::int16_t encode(QStringView character)
+std::int16_t ansiCharCode(QStringView character)
 {
     char bytes[8];
     BOOL usedDefault = FALSE;
@@ -35,6 +37,8 @@ std::int16_t encode(QStringView character)
 }
 
 #else
+
+namespace {
 
 // One converter for the program's life; it is only used on the GUI thread.
 class Converter
@@ -73,7 +77,9 @@ private:
     iconv_t m_handle;
 };
 
-std::int16_t encode(QStringView character)
+} // namespace
+
+std::int16_t ansiCharCode(QStringView character)
 {
     static Converter converter;
     if (!converter.isValid()) {
@@ -85,10 +91,3 @@ std::int16_t encode(QStringView character)
 }
 
 #endif
-
-} // namespace
-
-std::int16_t ansiCharCode(QStringView character)
-{
-    return encode(character);
-}

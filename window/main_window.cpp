@@ -213,10 +213,10 @@ void MainWindow::buildButtonsAndTimers()
 
 void MainWindow::setFocusOrder()
 {
-    const QWidgetList order = {m_widgets.prepareButton,   m_slider,       m_widgets.targetBox,
-                               m_widgets.resultBoxes[0],  m_widgets.resultsButton, m_widgets.hideResults,
-                               m_widgets.resultBoxes[1],  m_widgets.resultBoxes[2], m_widgets.resultBoxes[3],
-                               m_widgets.colourPanels,    m_widgets.runningTime,   m_widgets.simultaneousStart};
+    const QWidgetList order = {m_widgets.prepareButton,  m_slider,                 m_widgets.targetBox,
+                               m_widgets.resultBoxes[0], m_widgets.resultsButton,  m_widgets.hideResults,
+                               m_widgets.resultBoxes[1], m_widgets.resultBoxes[2], m_widgets.resultBoxes[3],
+                               m_widgets.colourPanels,   m_widgets.runningTime,    m_widgets.simultaneousStart};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
