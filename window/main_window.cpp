@@ -84,7 +84,7 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
     buildButtonsAndTimers();
     setFocusOrder();
 
-    m_controls = std::make_unique<WidgetControls>(m_widgets);
+    m_controls = std::make_unique<WidgetControls>(m_widgets, [this] { beep(); });
     m_game = std::make_unique<GameState>(*m_controls, clock);
     connectEvents();
 
@@ -93,6 +93,17 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+Controls &MainWindow::controls()
+{
+    return *m_controls;
+}
+
+void MainWindow::beep()
+{
+    QApplication::beep();
+    emit beeped();
+}
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
@@ -251,7 +262,7 @@ void MainWindow::connectEvents()
     connect(m_slider, &QSlider::valueChanged, box, writeSliderValue);
     connect(m_slider, &QSlider::sliderReleased, box, writeSliderValue);
     connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);
-    connect(box, &TargetEdit::characterRefused, this, &QApplication::beep);
+    connect(box, &TargetEdit::characterRefused, this, &MainWindow::beep);
 }
 
 void MainWindow::targetEdited(const QString &text)

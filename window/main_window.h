@@ -7,6 +7,7 @@
 #include <memory>
 
 class Clock;
+class Controls;
 class GameState;
 class QSlider;
 class WidgetControls;
@@ -22,6 +23,14 @@ public:
     ~MainWindow() override;
 
     const GameState &game() const { return *m_game; }
+    // The control operations on this window's widgets, as the rules use them.
+    Controls &controls();
+
+    // Sounds the system beep; the target box's filter and a refused target use it.
+    void beep();
+
+signals:
+    void beeped();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -5,7 +5,6 @@
 #include "qt_text.h"
 #include "target_edit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,8 +13,9 @@
 #include <QTimer>
 #include <QToolTip>
 
-WidgetControls::WidgetControls(const FormWidgets &widgets)
+WidgetControls::WidgetControls(const FormWidgets &widgets, std::function<void()> beep)
     : m_widgets(widgets)
+    , m_beep(std::move(beep))
 {
 }
 
@@ -123,7 +123,7 @@ void WidgetControls::refuseTarget(std::string_view message)
 {
     // A tip beside the box, not a dialog: a dialog would take the focus from
     // the Prepare button and so change its caption.
-    QApplication::beep();
+    m_beep();
     QLineEdit *box = m_widgets.targetBox;
     QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), toQString(message), box);
 }

@@ -3,11 +3,13 @@
 #include "controls.h"
 #include "form_widgets.h"
 
+#include <functional>
+
 // The control operations on the window's real widgets.
 class WidgetControls final : public Controls
 {
 public:
-    explicit WidgetControls(const FormWidgets &widgets);
+    WidgetControls(const FormWidgets &widgets, std::function<void()> beep);
 
     void setPanelColour(int player, PanelColour colour) override;
     void setUpperLine(int player, std::string_view text) override;
@@ -30,6 +32,7 @@ private:
     QLineEdit *resultBox(ResultBox box) const;
 
     FormWidgets m_widgets;
+    std::function<void()> m_beep;
     // The running-time timer only needs to wake while a clock runs; the
     // window starts and stops the real timer within this enabled state.
     bool m_runningTimeEnabled = false;

@@ -65,8 +65,20 @@ bool &RecordingControls::timerState(Timer timer)
     return timer == Timer::RunningTime ? screen.runningTimerEnabled : screen.countdownTimerEnabled;
 }
 
+void RecordingControls::elapse(int ms)
+{
+    if (!screen.countdownTimerEnabled)
+        return;
+    screen.countdownMsToTick -= ms % kCountdownIntervalMs;
+    if (screen.countdownMsToTick <= 0)
+        screen.countdownMsToTick += kCountdownIntervalMs;
+}
+
 void RecordingControls::enableTimer(Timer timer)
 {
+    // An enabled timer keeps the tick it has under way.
+    if (timer == Timer::Countdown && !screen.countdownTimerEnabled)
+        screen.countdownMsToTick = kCountdownIntervalMs;
     timerState(timer) = true;
     writes.emplace_back(timer == Timer::RunningTime ? "enable running timer" : "enable countdown timer");
 }

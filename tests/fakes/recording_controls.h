@@ -37,8 +37,11 @@ public:
         std::string banner;
         bool runningTimerEnabled = false;
         bool countdownTimerEnabled = false;
+        int countdownMsToTick = 0; // while enabled
         bool operator==(const Screen &) const = default;
     };
+
+    static constexpr int kCountdownIntervalMs = 1000;
 
     Screen screen;
     std::map<Option, bool> ticked{{Option::ColourPanels, true}};
@@ -48,6 +51,8 @@ public:
     const Panel &panel(int player) const { return screen.panels[player]; }
     const Box &box(ResultBox which) const { return screen.resultBoxes[static_cast<std::size_t>(which)]; }
     void tick(Option option, bool on = true) { ticked[option] = on; }
+    // Lets time pass for the countdown timer; its ticks come every second.
+    void elapse(int ms);
 
     void setPanelColour(int player, PanelColour colour) override;
     void setUpperLine(int player, std::string_view text) override;

@@ -1,0 +1,148 @@
+#include "controls_contract.h"
+#include "controls_probe.h"
+#include "fake_clock.h"
+#include "main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QColor kRunning(192, 255, 255);
+const QColor kFinished(255, 224, 192);
+
+// Reads the real window's widgets by their names, as a person sees them.
+class WidgetProbe final : public ControlsProbe
+{
+public:
+    WidgetProbe()
+    {
+        m_window.show();
+        QObject::connect(&m_window, &MainWindow::beeped, &m_window, [this] { ++m_beeps; });
+    }
+
+    Controls &controls() override { return m_window.controls(); }
+
+    std::string upperLineShown(int player) const override
+    {
+        return child<QLabel>(QStringLiteral("Label1(%1)").arg(player))->text().toStdString();
+    }
+    std::string lowerLineShown(int player) const override
+    {
+        return child<QLabel>(QStringLiteral("Label2(%1)").arg(player))->text().toStdString();
+    }
+    std::optional<PanelColour> panelColourShown(int player) const override
+    {
+        const QString index = QStringLiteral("(%1)").arg(player);
+        std::optional<PanelColour> seen;
+        for (const char *part : {"Frame1", "Label1", "Label2"}) {
+            const QWidget *widget = child<QWidget>(QLatin1String(part) + index);
+            const QColor colour = widget->autoFillBackground() ? widget->palette().color(widget->backgroundRole())
+                                                               : QColor();
+            std::optional<PanelColour> partColour;
+            if (colour == kRunning)
+                partColour = PanelColour::Running;
+            else if (colour == kFinished)
+                partColour = PanelColour::Finished;
+            else if (colour == QApplication::palette().color(QPalette::Button))
+                partColour = PanelColour::Neutral;
+            if (!partColour || (seen && seen != partColour))
+                return std::nullopt;
+            seen = partColour;
+        }
+        return seen;
+    }
+    std::string prepareCaptionShown() const override { return buttonText("Command1"); }
+    bool resultsButtonShown() const override { return child<QWidget>("Command2")->isVisible(); }
+    std::string targetShown() const override { return boxText("Text1"); }
+    bool resultBoxShown(ResultBox box) const override { return child<QWidget>(boxName(box))->isVisible(); }
+    std::string resultBoxTextShown(ResultBox box) const override { return boxText(boxName(box)); }
+    std::string bannerShown() const override { return child<QLabel>("Label9")->text().toStdString(); }
+
+    void setTicked(Option option, bool ticked) override
+    {
+        static const char *const kNames[] = {"Check2", "Check3", "Check4", "Check5"};
+        auto *box = child<QCheckBox>(kNames[static_cast<int>(option)]);
+        if (box->isChecked() != ticked)
+            QTest::mouseClick(box, Qt::LeftButton);
+    }
+
+    std::optional<int> msToCountdownTick() const override
+    {
+        const auto *timer = child<QTimer>("Timer2");
+        if (!timer->isActive())
+            return std::nullopt;
+        return timer->remainingTime();
+    }
+    void wait(int ms) override { QTest::qWait(ms); }
+
+    int beeps() const override { return m_beeps; }
+    std::string targetRefusalShown() const override
+    {
+        QDeadlineTimer deadline(1000);
+        while (!QToolTip::isVisible() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    }
+
+private:
+    template<typename T>
+    T *child(const QString &name) const
+    {
+        T *found = m_window.findChild<T *>(name);
+        if (!found)
+            qFatal("no control named %s", qPrintable(name));
+        return found;
+    }
+    static QString boxName(ResultBox box) { return QStringLiteral("Text%1").arg(static_cast<int>(box) + 2); }
+    std::string buttonText(const QString &name) const { return child<QAbstractButton>(name)->text().toStdString(); }
+    std::string boxText(const QString &name) const { return child<QLineEdit>(name)->text().toStdString(); }
+
+    FakeClock m_clock;
+    MainWindow m_window{m_clock};
+    int m_beeps = 0;
+};
+
+// The application exists only while tests run, so listing them needs no display.
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "widget_contract";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+class WidgetControlsContract : public ::testing::TestWithParam<ContractCase>
+{
+protected:
+    WidgetProbe probe;
+};
+
+TEST_P(WidgetControlsContract, Holds)
+{
+    GetParam().check(probe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contract, WidgetControlsContract, ::testing::ValuesIn(controlsContract()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
