@@ -62,6 +62,8 @@ struct FifthTickOptions
     const char *name;
     bool colour;
     bool runningTime;
+
+    friend void PrintTo(const FifthTickOptions &c, std::ostream *os) { *os << c.name; }
 };
 
 class FifthTickTest : public CountdownTest, public ::testing::WithParamInterface<FifthTickOptions>

@@ -8,6 +8,8 @@ struct FormatCase
 {
     float seconds;
     const char *text;
+
+    friend void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.seconds << " -> " << c.text; }
 };
 
 class FormatTest : public ::testing::TestWithParam<FormatCase>

@@ -42,6 +42,11 @@ struct StopCase
     std::int64_t micros;
     const char *elapsed;
     const char *difference;
+
+    friend void PrintTo(const StopCase &c, std::ostream *os)
+    {
+        *os << c.name << ": target " << c.target << ", " << c.micros << " us -> " << c.elapsed << " / " << c.difference;
+    }
 };
 
 class StopTest : public RoundTest, public ::testing::WithParamInterface<StopCase>
@@ -73,8 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
 TEST_F(KeysTest, HiddenResultsShowOnlyThatTheClockStopped)
 {
     controls.tick(Option::HideResults);
+    controls.tick(Option::RunningTime);
     controls.screen.banner = "実行中";
-    play('C', 3'000'000);
+    press('C');
+    clock.advanceMs(3000);
+    game.liveTick();
+    ASSERT_EQ(panel('C').lower, "3.000");
+    press('C');
     EXPECT_EQ(panel('C'), (RecordingControls::Panel{"計測完了", "", PanelColour::Finished}));
     EXPECT_EQ(controls.screen.banner, "実行中");
     EXPECT_TRUE(controls.screen.resultsButtonVisible);
@@ -149,6 +159,23 @@ TEST_F(KeysTest, RunningTimeCountsUpOnTheLowerLine)
     EXPECT_EQ(panel('A').lower, "") << "an idle player is skipped";
     EXPECT_FLOAT_EQ(record().elapsedSec[2], 2.534f);
 }
+
+// The running display wakes only while some clock runs, whichever it is.
+class RunningClockTest : public KeysTest, public ::testing::WithParamInterface<char>
+{
+};
+
+TEST_P(RunningClockTest, AnyRunningClockCounts)
+{
+    EXPECT_FALSE(game.anyClockRunning());
+    press(GetParam());
+    EXPECT_TRUE(game.anyClockRunning());
+    press(GetParam());
+    EXPECT_FALSE(game.anyClockRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, RunningClockTest, ::testing::Values('A', 'M', 'Z'),
+                         [](const auto &row) { return std::string(1, row.param); });
 
 TEST_F(KeysTest, RunningTimeReadsTheClockAfreshForEachPlayer)
 {

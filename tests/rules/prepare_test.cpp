@@ -28,6 +28,7 @@ TEST_F(RoundTest, PrepareDiscardsTheRoundInProgress)
     game.prepareRound();
     play('A', 1'500'000);
     press('B');
+    play('Z', 2'000'000); // the last panel too
     game.showResults();
 
     game.prepareRound();
@@ -52,6 +53,15 @@ struct TargetCase
     std::string text;
     std::optional<std::int32_t> target; // none: refused
     std::string boxAfter;
+
+    friend void PrintTo(const TargetCase &c, std::ostream *os)
+    {
+        *os << c.name << " \"" << c.text << "\" -> ";
+        if (c.target)
+            *os << *c.target;
+        else
+            *os << "refused";
+    }
 };
 
 class TargetTextTest : public RoundTest, public ::testing::WithParamInterface<TargetCase>
@@ -89,7 +99,8 @@ TEST_P(TargetTextTest, PrepareTakesAWholeNumberOrRefusesAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TargetTextTest,
-    ::testing::Values(TargetCase{"Plain", "45", 45, "45"}, TargetCase{"EmptyBecomesThirty", "", 30, "30"},
+    ::testing::Values(TargetCase{"Plain", "45", 45, "45"}, TargetCase{"Nine", "9", 9, "9"},
+                      TargetCase{"Nines", "1999", 1999, "1999"}, TargetCase{"EmptyBecomesThirty", "", 30, "30"},
                       TargetCase{"LeadingZerosKeptInTheBox", "007", 7, "007"}, TargetCase{"Zero", "0", 0, "0"},
                       TargetCase{"BeyondTheSlider", "500", 500, "500"}, TargetCase{"Negative", "-5", -5, "-5"},
                       TargetCase{"Plus", "+12", 12, "+12"}, TargetCase{"SurroundingSpaces", " 45  ", 45, " 45  "},
@@ -108,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"LoneSign", "-", std::nullopt, "-"},
                       TargetCase{"SpaceAfterSign", "- 5", std::nullopt, "- 5"},
                       TargetCase{"TwoNumbers", "5 5", std::nullopt, "5 5"},
+                      TargetCase{"SignBetweenDigits", "3-0", std::nullopt, "3-0"},
+                      TargetCase{"SignAfterDigits", "30+", std::nullopt, "30+"},
+                      TargetCase{"SignAfterLeadingSpace", " -5", -5, " -5"},
                       TargetCase{"Kana", "さんじゅう", std::nullopt, "さんじゅう"},
                       TargetCase{"RightToLeftMark", "\u200f30", std::nullopt, "\u200f30"},
                       TargetCase{"EncodedSurrogate", "3\xed\xa0\x80", std::nullopt, "3\xed\xa0\x80"},
@@ -126,6 +140,12 @@ struct ModeCase
     std::string caption;
     bool keysEnabled;
     bool countingDown;
+
+    friend void PrintTo(const ModeCase &c, std::ostream *os)
+    {
+        *os << c.name << " -> \"" << c.caption << "\", keys " << (c.keysEnabled ? "on" : "off")
+            << (c.countingDown ? ", counting down" : "");
+    }
 };
 
 class ModeTest : public RoundTest, public ::testing::WithParamInterface<ModeCase>
@@ -162,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, ModeTest,
     ::testing::Values(ModeCase{"OrdinaryIsReady", {Prepare}, "準備完了", true, false},
                       ModeCase{"FirstSimultaneousPrepareArms", {Tick5, Prepare}, "スタート", false, false},
+                      ModeCase{"ArmingClosesTheKeysOfAnOrdinaryRound", {Prepare, Tick5, Prepare}, "スタート", false, false},
                       ModeCase{"SecondStartsTheCountdown", {Tick5, Prepare, Prepare}, "初めからボタン", false, true},
                       ModeCase{"PrepareAfterATickReArms",
                                {Tick5, Prepare, Prepare, CountdownTick, Prepare},

@@ -14,6 +14,14 @@ struct RankingCase
     std::int32_t target;
     std::vector<Stop> stops;
     std::array<const char *, 4> boxes; // first, second, third, fourth onward
+
+    friend void PrintTo(const RankingCase &c, std::ostream *os)
+    {
+        *os << c.name << ": target " << c.target << ",";
+        for (const Stop &stop : c.stops)
+            *os << ' ' << stop.letter << '@' << stop.ms << "ms";
+        *os << " -> \"" << c.boxes[0] << "\" \"" << c.boxes[1] << "\" \"" << c.boxes[2] << "\" \"" << c.boxes[3] << '"';
+    }
 };
 
 class RankingTest : public RoundTest, public ::testing::WithParamInterface<RankingCase>
@@ -30,6 +38,7 @@ TEST_P(RankingTest, ResultsRankBySmallestDifference)
     press('Y'); // still running: never ranked
 
     game.showResults();
+    game.showResults(); // each run starts afresh
 
     const std::array boxes = {ResultBox::First, ResultBox::Second, ResultBox::Third, ResultBox::Rest};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
