@@ -40,41 +40,61 @@ std::int16_t ansiCharCode(QStringView character)
 
 namespace {
 
-// One converter for the program's life; it is only used on the GUI thread.
+// One pair of converters for the program's life; used on the GUI thread only.
+// glibc's CP932 also takes characters that Windows' code page 932 maps only by
+// a best fit (U+00AC ¬ and U+301C 〜 become the bytes of U+FFE2 ￢ and U+FF5E ～);
+// a character counts as encodable only when its bytes decode back to it, as
+// Windows' conversion without best-fit characters does.
 class Converter
 {
 public:
     Converter()
-        : m_handle(iconv_open("CP932", "UTF-8"))
+        : m_encoder(iconv_open("CP932", "UTF-8"))
+        , m_decoder(iconv_open("UTF-8", "CP932"))
     {
     }
     ~Converter()
     {
-        if (isValid())
-            iconv_close(m_handle);
+        for (iconv_t handle : {m_encoder, m_decoder}) {
+            if (handle != kNoHandle)
+                iconv_close(handle);
+        }
     }
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
 
-    bool isValid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+    bool isValid() const { return m_encoder != kNoHandle && m_decoder != kNoHandle; }
 
     std::int16_t encode(QStringView character)
     {
         QByteArray utf8 = character.toUtf8();
-        char *in = utf8.data();
-        std::size_t inLeft = static_cast<std::size_t>(utf8.size());
         char bytes[8];
-        char *out = bytes;
-        std::size_t outLeft = sizeof bytes;
-        iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t result = iconv(m_handle, &in, &inLeft, &out, &outLeft);
-        if (result == static_cast<std::size_t>(-1) || result > 0 || inLeft != 0)
-            return kUnencodable; // unencodable, or encoded only by an approximation
-        return codeOf(bytes, sizeof bytes - outLeft);
+        const std::size_t length = convert(m_encoder, utf8.data(), static_cast<std::size_t>(utf8.size()), bytes, sizeof bytes);
+        if (length == 0)
+            return kUnencodable;
+        char decoded[16];
+        const std::size_t decodedLength = convert(m_decoder, bytes, length, decoded, sizeof decoded);
+        if (QByteArrayView(decoded, static_cast<qsizetype>(decodedLength)) != QByteArrayView(utf8))
+            return kUnencodable;
+        return codeOf(bytes, length);
     }
 
 private:
-    iconv_t m_handle;
+    static inline const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+
+    // The length of the whole conversion, or 0 when any of it fails or is approximate.
+    static std::size_t convert(iconv_t handle, char *in, std::size_t inLeft, char *out, std::size_t outSize)
+    {
+        std::size_t outLeft = outSize;
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+        if (result == static_cast<std::size_t>(-1) || result > 0 || inLeft != 0)
+            return 0;
+        return outSize - outLeft;
+    }
+
+    iconv_t m_encoder;
+    iconv_t m_decoder;
 };
 
 } // namespace

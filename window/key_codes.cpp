@@ -3,43 +3,50 @@
 #include <QKeyEvent>
 
 #include <array>
-#include <cstdint>
 
 namespace {
 
-// The US layout's letters by physical key.
 #if defined(Q_OS_WIN)
-// Windows: the virtual-key code already names the letter.
-int letterAtKey(const QKeyEvent &event)
-{
-    const auto vk = static_cast<int>(event.nativeVirtualKey());
-    return vk >= 'A' && vk <= 'Z' ? vk : 0;
-}
+constexpr KeyNaming kPlatformNaming = KeyNaming::WindowsVirtualKey;
 #elif defined(Q_OS_MACOS)
-// macOS: virtual key codes are positions on an ANSI keyboard.
-int letterAtKey(const QKeyEvent &event)
+constexpr KeyNaming kPlatformNaming = KeyNaming::MacVirtualKey;
+#else
+constexpr KeyNaming kPlatformNaming = KeyNaming::XkbKeyCode;
+#endif
+
+std::uint32_t nativeCodeOf(const QKeyEvent &event)
 {
-    static constexpr std::array<char, 0x2F> kLetters = {
+    return kPlatformNaming == KeyNaming::XkbKeyCode ? event.nativeScanCode() : event.nativeVirtualKey();
+}
+
+} // namespace
+
+int usLetterAt(KeyNaming naming, std::uint32_t nativeCode)
+{
+    // macOS: kVK_ANSI_A is 0, kVK_ANSI_S 1, and so on.
+    static constexpr std::array<char, 0x2F> kMacLetters = {
         'A', 'S', 'D', 'F', 'H', 'G', 'Z', 'X', 'C', 'V', 0,   'B', 'Q', 'W', 'E', 'R',
         'Y', 'T', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   'O',
         'U', 0,   'I', 'P', 0,   'L', 'J', 0,   'K', 0,   0,   0,   0,   'N', 'M'};
-    const std::uint32_t key = event.nativeVirtualKey();
-    return key < kLetters.size() ? kLetters[key] : 0;
-}
-#else
-// X11 and Wayland: XKB key codes, which are the Linux input codes plus 8.
-int letterAtKey(const QKeyEvent &event)
-{
-    static constexpr int kFirstCode = 24;
-    static constexpr std::array<char, 35> kLetters = {
+    // XKB: from key code 24, the Q row, the A row and the Z row with the keys between them.
+    static constexpr std::uint32_t kFirstXkbCode = 24;
+    static constexpr std::array<char, 35> kXkbLetters = {
         'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0, 0, 0, 0, 'A', 'S', 'D', 'F',
         'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0,   0,   'Z', 'X', 'C', 'V', 'B', 'N', 'M'};
-    const std::uint32_t code = event.nativeScanCode();
-    return code >= kFirstCode && code - kFirstCode < kLetters.size() ? kLetters[code - kFirstCode] : 0;
-}
-#endif
 
-} // namespace
+    switch (naming) {
+    case KeyNaming::WindowsVirtualKey:
+        // The virtual-key code of a letter key already names its letter.
+        return nativeCode >= 'A' && nativeCode <= 'Z' ? static_cast<int>(nativeCode) : 0;
+    case KeyNaming::MacVirtualKey:
+        return nativeCode < kMacLetters.size() ? kMacLetters[nativeCode] : 0;
+    case KeyNaming::XkbKeyCode:
+        return nativeCode >= kFirstXkbCode && nativeCode - kFirstXkbCode < kXkbLetters.size()
+                   ? kXkbLetters[nativeCode - kFirstXkbCode]
+                   : 0;
+    }
+    return 0;
+}
 
 int windowsKeyCode(const QKeyEvent &event)
 {
@@ -59,6 +66,6 @@ int windowsKeyCode(const QKeyEvent &event)
     }
     // Keys that carry no Latin letter in the current layout, such as Cyrillic ones.
     if (!event.text().isEmpty() && event.text().at(0).isLetter())
-        return letterAtKey(event);
+        return usLetterAt(kPlatformNaming, nativeCodeOf(event));
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QKeyEvent;
 
 // The Windows virtual-key code of a pressed key, as far as the game needs one:
@@ -8,3 +10,11 @@ class QKeyEvent;
 // layout gives it no Latin letter (Cyrillic, Greek, kana) counts as the letter
 // in its place on a US keyboard, as Windows' own codes do.
 int windowsKeyCode(const QKeyEvent &event);
+
+// How each platform names a physical key in its key events: Windows by the
+// virtual-key code, macOS by its virtual key code (a position on an ANSI
+// keyboard), X11 and Wayland by the XKB key code (the Linux input code plus 8).
+enum class KeyNaming { WindowsVirtualKey, MacVirtualKey, XkbKeyCode };
+
+// The letter ('A' to 'Z') that a US keyboard has at the key so named; 0 for a key without one.
+int usLetterAt(KeyNaming naming, std::uint32_t nativeCode);

@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "game_state.h"
+#include "key_codes.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
 #include "panel_line.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -31,7 +34,50 @@ QRect twips(int left, int top, int width, int height)
 const QColor kRunning(192, 255, 255);
 const QColor kFinished(255, 224, 192);
 
+// The key at a US keyboard's letter in each platform's own naming, written
+// out from the keyboard's rows as the platforms document them.
+std::uint32_t xkbCodeAt(char usLetter)
+{
+    const std::pair<const char *, std::uint32_t> rows[] = {{"QWERTYUIOP", 24}, {"ASDFGHJKL", 38}, {"ZXCVBNM", 52}};
+    for (const auto &[letters, first] : rows) {
+        if (const char *found = std::strchr(letters, usLetter))
+            return first + static_cast<std::uint32_t>(found - letters);
+    }
+    return 0;
+}
+
+std::uint32_t macCodeAt(char usLetter)
+{
+    static const std::map<char, std::uint32_t> kCodes = {
+        {'A', 0x00}, {'S', 0x01}, {'D', 0x02}, {'F', 0x03}, {'H', 0x04}, {'G', 0x05}, {'Z', 0x06},
+        {'X', 0x07}, {'C', 0x08}, {'V', 0x09}, {'B', 0x0B}, {'Q', 0x0C}, {'W', 0x0D}, {'E', 0x0E},
+        {'R', 0x0F}, {'Y', 0x10}, {'T', 0x11}, {'O', 0x1F}, {'U', 0x20}, {'I', 0x22}, {'P', 0x23},
+        {'L', 0x25}, {'J', 0x26}, {'K', 0x28}, {'N', 0x2D}, {'M', 0x2E}};
+    const auto found = kCodes.find(usLetter);
+    return found == kCodes.end() ? 0xFFFF : found->second;
+}
+
+// The native codes this platform's key event carries for the key at a US letter.
+struct NativeKey
+{
+    quint32 scanCode = 0;
+    quint32 virtualKey = 0;
+};
+
+NativeKey nativeKeyAt(char usLetter)
+{
+#if defined(Q_OS_WIN)
+    return {0, static_cast<quint32>(usLetter)};
+#elif defined(Q_OS_MACOS)
+    return {0, macCodeAt(usLetter)};
+#else
+    return {xkbCodeAt(usLetter), 0};
+#endif
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(KeyNaming)
 
 class MainWindowTest : public QObject
 {
@@ -49,11 +95,17 @@ private slots:
     void focusMovesInOrder();
     void prepareCaptionFallsBackWhenFocusLeaves_data();
     void prepareCaptionFallsBackWhenFocusLeaves();
+    void usLetterPositions_data();
+    void usLetterPositions();
     void letterKeysReachTheGame_data();
     void letterKeysReachTheGame();
     void lettersDoNothingElsewhere();
     void spaceAndEnterPrepareANewRound_data();
     void spaceAndEnterPrepareANewRound();
+    void otherKeysLeaveTheFocusOnPrepare_data();
+    void otherKeysLeaveTheFocusOnPrepare();
+    void fontsFollowTheDesign_data();
+    void fontsFollowTheDesign();
     void optionLabelsToggleNothing_data();
     void optionLabelsToggleNothing();
     void panelColoursCoverFrameAndLines();
@@ -64,6 +116,8 @@ private slots:
     void targetFilter_data();
     void targetFilter();
     void sliderAndBoxFollowEachOther();
+    void boxMovesTheSlider_data();
+    void boxMovesTheSlider();
     void screenReadersCanNameTheControls();
     void monotonicClockReadingsAreStartStamps();
     void runningTimesLookAsALabelShowsThem_data();
@@ -84,13 +138,13 @@ private:
     QLineEdit *targetBox() const { return child<QLineEdit>(QStringLiteral("Text1")); }
     void clickPrepare() const { QTest::mouseClick(prepare(), Qt::LeftButton); }
     // A key press as a platform delivers it, native key code included.
-    static void pressKey(QWidget *target, int key, const QString &text, quint32 scanCode = 0,
+    static void pressKey(QWidget *target, int key, const QString &text, NativeKey native = {},
                          bool autoRepeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, scanCode, 0, 0, text, autoRepeat);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, native.scanCode, native.virtualKey, 0, text, autoRepeat);
         QApplication::sendEvent(target, &press);
         if (!autoRepeat) {
-            QKeyEvent release(QEvent::KeyRelease, key, modifiers, scanCode, 0, 0, text);
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers, native.scanCode, native.virtualKey, 0, text);
             QApplication::sendEvent(target, &release);
         }
     }
@@ -280,45 +334,77 @@ void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves()
     }
 }
 
+void MainWindowTest::usLetterPositions_data()
+{
+    QTest::addColumn<KeyNaming>("naming");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<int>("letter");
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const QByteArray name(1, letter);
+        QTest::newRow("Windows " + name) << KeyNaming::WindowsVirtualKey << quint32(letter) << int(letter);
+        QTest::newRow("macOS " + name) << KeyNaming::MacVirtualKey << macCodeAt(letter) << int(letter);
+        QTest::newRow("XKB " + name) << KeyNaming::XkbKeyCode << xkbCodeAt(letter) << int(letter);
+    }
+    QTest::newRow("Windows digit 0") << KeyNaming::WindowsVirtualKey << quint32('0') << 0;
+    QTest::newRow("Windows numpad 1") << KeyNaming::WindowsVirtualKey << quint32(0x61) << 0;
+    QTest::newRow("macOS key 10, beside Z") << KeyNaming::MacVirtualKey << quint32(10) << 0;
+    QTest::newRow("macOS return") << KeyNaming::MacVirtualKey << quint32(0x24) << 0;
+    QTest::newRow("XKB digit 1") << KeyNaming::XkbKeyCode << quint32(10) << 0;
+    QTest::newRow("XKB left bracket") << KeyNaming::XkbKeyCode << quint32(34) << 0;
+    QTest::newRow("XKB semicolon") << KeyNaming::XkbKeyCode << quint32(47) << 0;
+    QTest::newRow("XKB comma") << KeyNaming::XkbKeyCode << quint32(59) << 0;
+}
+
+void MainWindowTest::usLetterPositions()
+{
+    QFETCH(KeyNaming, naming);
+    QFETCH(quint32, code);
+    QFETCH(int, letter);
+    QCOMPARE(usLetterAt(naming, code), letter);
+}
+
 void MainWindowTest::letterKeysReachTheGame_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<quint32>("scanCode");
+    QTest::addColumn<char>("position"); // the letter a US keyboard has at the key
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<QString>("panelB");
+    QTest::addColumn<char>("player");   // 0: nobody's key
 
-    // XKB key code of the key in the place of a US keyboard's B.
-    const quint32 b = 56;
-    QTest::newRow("lower case") << int(Qt::Key_B) << "b" << b << Qt::KeyboardModifiers() << "計算中";
-    QTest::newRow("shifted") << int(Qt::Key_B) << "B" << b << Qt::KeyboardModifiers(Qt::ShiftModifier) << "計算中";
-    QTest::newRow("Cyrillic layout") << 0x0418 << "и" << b << Qt::KeyboardModifiers() << "計算中";
-    QTest::newRow("Greek layout") << 0x0392 << "β" << b << Qt::KeyboardModifiers() << "計算中";
-    QTest::newRow("kana layout") << 0x3053 << "こ" << b << Qt::KeyboardModifiers() << "計算中";
-    QTest::newRow("digit") << int(Qt::Key_2) << "2" << quint32(11) << Qt::KeyboardModifiers() << "準備完了";
-    QTest::newRow("function key") << int(Qt::Key_F2) << "" << quint32(68) << Qt::KeyboardModifiers() << "準備完了";
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("lower case") << int(Qt::Key_B) << "b" << 'B' << none << 'B';
+    QTest::newRow("shifted") << int(Qt::Key_B) << "B" << 'B' << Qt::KeyboardModifiers(Qt::ShiftModifier) << 'B';
+    QTest::newRow("Cyrillic layout") << 0x0418 << "и" << 'B' << none << 'B';
+    QTest::newRow("Greek layout") << 0x0392 << "β" << 'B' << none << 'B';
+    QTest::newRow("kana layout") << 0x3053 << "こ" << 'B' << none << 'B';
+    QTest::newRow("German Z, where US has Y") << int(Qt::Key_Z) << "z" << 'Y' << none << 'Z';
+    QTest::newRow("French A, where US has Q") << int(Qt::Key_A) << "a" << 'Q' << none << 'A';
+    QTest::newRow("French Q, where US has A") << int(Qt::Key_Q) << "q" << 'A' << none << 'Q';
+    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << '\0';
+    QTest::newRow("digit") << int(Qt::Key_2) << "2" << '2' << none << '\0';
+    QTest::newRow("function key") << int(Qt::Key_F2) << "" << '\0' << none << '\0';
 }
 
 void MainWindowTest::letterKeysReachTheGame()
 {
     QFETCH(int, key);
     QFETCH(QString, text);
-    QFETCH(quint32, scanCode);
+    QFETCH(char, position);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    QFETCH(QString, panelB);
+    QFETCH(char, player);
 
     clickPrepare();
-    pressKey(prepare(), key, text, scanCode, false, modifiers);
-    QCOMPARE(upper('B')->text(), panelB);
-    QCOMPARE(upper('A')->text(), QStringLiteral("準備完了"));
+    pressKey(prepare(), key, text, nativeKeyAt(position), false, modifiers);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        QCOMPARE(upper(letter)->text(), letter == player ? QStringLiteral("計算中") : QStringLiteral("準備完了"));
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
 
     // A held key's first automatic repeat stops the clock it started.
-    if (panelB == QStringLiteral("計算中")) {
+    if (player) {
         m_clock.advanceMs(40);
-        pressKey(prepare(), key, text, scanCode, true, modifiers);
-        QCOMPARE(upper('B')->text(), QStringLiteral("0.040"));
-        QCOMPARE(lower('B')->text(), QStringLiteral("29.960"));
+        pressKey(prepare(), key, text, nativeKeyAt(position), true, modifiers);
+        QCOMPARE(upper(player)->text(), QStringLiteral("0.040"));
+        QCOMPARE(lower(player)->text(), QStringLiteral("29.960"));
     }
 }
 
@@ -327,7 +413,7 @@ void MainWindowTest::lettersDoNothingElsewhere()
     clickPrepare();
     QWidget *check = child("Check3");
     check->setFocus();
-    pressKey(check, Qt::Key_B, "b", 56);
+    pressKey(check, Qt::Key_B, "b", nativeKeyAt('B'));
     QTest::keyClick(m_window.get(), Qt::Key_B);
     QCOMPARE(upper('B')->text(), QStringLiteral("準備完了"));
 }
@@ -336,24 +422,84 @@ void MainWindowTest::spaceAndEnterPrepareANewRound_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
-    QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::addColumn<int>("repeats"); // automatic repeats while the key is held
+    for (const int repeats : {0, 5}) {
+        const QByteArray held = repeats ? ", held" : "";
+        QTest::newRow("space" + held) << int(Qt::Key_Space) << Qt::KeyboardModifiers() << repeats;
+        QTest::newRow("enter" + held) << int(Qt::Key_Return) << Qt::KeyboardModifiers() << repeats;
+        QTest::newRow("keypad enter" + held) << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                             << repeats;
+    }
 }
 
 void MainWindowTest::spaceAndEnterPrepareANewRound()
 {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, repeats);
     QSignalSpy clicks(prepare(), &QPushButton::clicked);
     clickPrepare();
     pressKey(prepare(), Qt::Key_C, "c");
     QCOMPARE(upper('C')->text(), QStringLiteral("計算中"));
 
-    QTest::keyClick(prepare(), Qt::Key(key), modifiers);
+    QTest::keyPress(prepare(), Qt::Key(key), modifiers);
+    for (int i = 0; i < repeats; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(prepare(), &repeat);
+    }
+    QTest::keyRelease(prepare(), Qt::Key(key), modifiers);
 
     QCOMPARE(clicks.count(), 2);
     QCOMPARE(upper('C')->text(), QStringLiteral("準備完了"));
+}
+
+void MainWindowTest::otherKeysLeaveTheFocusOnPrepare_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("left") << int(Qt::Key_Left);
+    QTest::newRow("right") << int(Qt::Key_Right);
+    QTest::newRow("up") << int(Qt::Key_Up);
+    QTest::newRow("down") << int(Qt::Key_Down);
+    QTest::newRow("home") << int(Qt::Key_Home);
+    QTest::newRow("page down") << int(Qt::Key_PageDown);
+    QTest::newRow("escape") << int(Qt::Key_Escape);
+}
+
+void MainWindowTest::otherKeysLeaveTheFocusOnPrepare()
+{
+    QFETCH(int, key);
+    clickPrepare();
+    pressKey(prepare(), Qt::Key_C, "c");
+    QTest::keyClick(prepare(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), prepare());
+    QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
+    QCOMPARE(upper('C')->text(), QStringLiteral("計算中"));
+}
+
+void MainWindowTest::fontsFollowTheDesign_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("pointSize"); // 0: the system's default
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("first place") << "Text2" << 20.25 << false;
+    QTest::newRow("banner") << "Label9" << 36.0 << true;
+    QTest::newRow("second place") << "Text3" << 0.0 << false;
+    QTest::newRow("panel line") << "Label1(1)" << 0.0 << false;
+}
+
+void MainWindowTest::fontsFollowTheDesign()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, pointSize);
+    QFETCH(bool, bold);
+    const QFont font = child(name)->font();
+    if (pointSize > 0) {
+        QCOMPARE(font.pointSizeF(), pointSize);
+        QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    } else {
+        QCOMPARE(font.pointSizeF(), QApplication::font().pointSizeF());
+    }
+    QCOMPARE(font.bold(), bold);
 }
 
 void MainWindowTest::optionLabelsToggleNothing_data()
@@ -472,50 +618,62 @@ void MainWindowTest::refusedTargetLeavesTheRoundAlone()
 void MainWindowTest::targetFilter_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("digit") << "7" << true;
-    QTest::newRow("letter") << "a" << false;
-    QTest::newRow("space") << " " << false;
-    QTest::newRow("minus") << "-" << false;
-    QTest::newRow("point") << "." << false;
-    QTest::newRow("colon after the digits") << ":" << false;
-    QTest::newRow("full-width digit") << "５" << true;
-    QTest::newRow("hiragana") << "あ" << true;
-    QTest::newRow("kanji") << "秒" << true;
-    QTest::newRow("half-width katakana") << "ｱ" << false;
-    QTest::newRow("Latin-1 letter") << "é" << false;
-    QTest::newRow("Hangul, not in the code page") << "한" << false;
-    QTest::newRow("emoji") << "😀" << false;
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("digit") << "7" << "7";
+    QTest::newRow("letter") << "a" << "";
+    QTest::newRow("space") << " " << "";
+    QTest::newRow("minus") << "-" << "";
+    QTest::newRow("point") << "." << "";
+    QTest::newRow("colon after the digits") << ":" << "";
+    QTest::newRow("full-width digit") << "５" << "５";
+    QTest::newRow("hiragana") << "あ" << "あ";
+    QTest::newRow("kanji") << "秒" << "秒";
+    QTest::newRow("half-width katakana") << "ｱ" << "";
+    QTest::newRow("Latin-1 letter") << "é" << "";
+    QTest::newRow("Hangul, not in the code page") << "한" << "";
+    QTest::newRow("emoji") << "😀" << "";
+    // Code page 932 is not plain Shift_JIS: it has NEC's and IBM's extensions
+    // and maps some codes to other characters.
+    QTest::newRow("full-width tilde U+FF5E, 932 only") << "～" << "～";
+    QTest::newRow("wave dash U+301C, Shift_JIS only") << "〜" << "";
+    QTest::newRow("parallel U+2225, 932 only") << "∥" << "∥";
+    QTest::newRow("double vertical line U+2016, Shift_JIS only") << "‖" << "";
+    QTest::newRow("circled one, NEC extension") << "①" << "①";
+    QTest::newRow("full-width not sign U+FFE2, 932") << "￢" << "￢";
+    QTest::newRow("not sign U+00AC, Shift_JIS only") << "¬" << "";
+    QTest::newRow("minus sign U+2212, Shift_JIS only") << "−" << "";
+    QTest::newRow("partly refused") << "5a６" << "5６";
 }
 
 void MainWindowTest::targetFilter()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, kept);
+    QFETCH(QString, kept);
     auto *box = static_cast<TargetEdit *>(targetBox());
-    QSignalSpy refusals(box, &TargetEdit::characterRefused);
-    const QString expected = kept ? "12" + typed : "12";
+    QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
+    const int expectedBeeps = kept == typed ? 0 : 2;
 
     box->setFocus();
     box->setText("12");
     pressKey(box, 0, typed);
-    QCOMPARE(box->text(), expected);
+    QCOMPARE(box->text(), "12" + kept);
 
     box->setText("12");
     QInputMethodEvent commit;
     commit.setCommitString(typed);
     QApplication::sendEvent(box, &commit);
-    QCOMPARE(box->text(), expected);
+    QCOMPARE(box->text(), "12" + kept);
 
-    QCOMPARE(refusals.count(), kept ? 0 : 2);
+    QCOMPARE(beeps.count(), expectedBeeps);
 
     // Control characters edit as usual; X11's Delete key types DEL (127), also no typing.
+    box->setText("12");
     pressKey(box, Qt::Key_Backspace, "\b");
-    QCOMPARE(box->text(), kept ? QStringLiteral("12") : QStringLiteral("1"));
+    QCOMPARE(box->text(), QStringLiteral("1"));
     box->setCursorPosition(0);
     pressKey(box, Qt::Key_Delete, QStringLiteral("\x7f"));
-    QCOMPARE(box->text(), kept ? QStringLiteral("2") : QString());
-    QCOMPARE(refusals.count(), kept ? 0 : 2);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(beeps.count(), expectedBeeps);
 }
 
 void MainWindowTest::sliderAndBoxFollowEachOther()
@@ -535,15 +693,37 @@ void MainWindowTest::sliderAndBoxFollowEachOther()
     slider->setValue(45);
     QCOMPARE(targetBox()->text(), QStringLiteral("45"));
 
+}
+
+void MainWindowTest::boxMovesTheSlider_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider"); // where the slider ends, from 45
+    QTest::newRow("in range") << "7" << 7;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("lowest") << "1" << 1;
+    QTest::newRow("highest") << "180" << 180;
+    QTest::newRow("above the range") << "181" << 18;
+    QTest::newRow("far above") << "500" << 50;
+    QTest::newRow("zero") << "0" << 45;
+    QTest::newRow("full-width") << "１２０" << 120;
+}
+
+void MainWindowTest::boxMovesTheSlider()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
+    auto *control = child<QSlider>("Slider1");
+    control->setValue(45);
     targetBox()->setFocus();
     targetBox()->clear();
-    QTest::keyClicks(targetBox(), "007");
-    QCOMPARE(slider->value(), 7);
-    QCOMPARE(targetBox()->text(), QStringLiteral("007"));
-    targetBox()->clear();
-    QTest::keyClicks(targetBox(), "500");
-    QCOMPARE(slider->value(), 50);
-    QCOMPARE(targetBox()->text(), QStringLiteral("500"));
+    for (const QChar c : typed) {
+        QInputMethodEvent commit;
+        commit.setCommitString(c);
+        QApplication::sendEvent(targetBox(), &commit);
+    }
+    QCOMPARE(control->value(), slider);
+    QCOMPARE(targetBox()->text(), typed); // the box keeps what was typed
 }
 
 void MainWindowTest::screenReadersCanNameTheControls()
