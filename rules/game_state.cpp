@@ -127,13 +127,20 @@ void GameState::stopClock(int n)
         m_controls.setUpperLine(n, texts::kMeasured);
         m_controls.setLowerLine(n, {});
     } else {
-        m_controls.setUpperLine(n, formatSeconds(m_record.elapsedSec[n]));
-        m_controls.setLowerLine(n, formatSeconds(m_record.diffSec[n]));
+        showResult(n);
         m_controls.setBanner({});
     }
     m_record.startStamp[n] = GameRecord::kFinished;
     m_controls.setResultsButtonVisible(true);
     colourIfTicked(n, PanelColour::Finished);
+}
+
+void GameState::showResult(int n)
+{
+    // The lower line is worked out from the upper line as shown, so that the two
+    // always add up to the target; the ranking keeps the measured difference.
+    m_controls.setUpperLine(n, formatSeconds(m_record.elapsedSec[n]));
+    m_controls.setLowerLine(n, formatShownDifference(m_record.targetSec, m_record.elapsedSec[n]));
 }
 
 void GameState::colourIfTicked(int n, PanelColour colour)
@@ -227,8 +234,7 @@ void GameState::showResults()
         for (int n = 1; n <= kPlayerCount; ++n) {
             if (m_record.diffSec[n] == 0)
                 continue;
-            m_controls.setUpperLine(n, formatSeconds(m_record.elapsedSec[n]));
-            m_controls.setLowerLine(n, formatSeconds(m_record.diffSec[n]));
+            showResult(n);
         }
     }
     m_controls.setBanner({});

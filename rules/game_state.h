@@ -27,6 +27,7 @@ private:
     void startClock(int player);
     void stopClock(int player);
     void startAllClocks();
+    void showResult(int player);
     void colourIfTicked(int player, PanelColour colour);
 
     Controls &m_controls;

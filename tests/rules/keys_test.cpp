@@ -71,8 +71,15 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
                                            StopCase{"ZeroTarget", 0, 1'500'000, "1.500", "1.500"},
                                            StopCase{"NegativeTarget", -5, 1'000'000, "1.000", "6.000"},
                                            StopCase{"SubMillisecondKept", 30, 1'234'567, "1.235", "28.765"},
-                                           StopCase{"HalfThousandthRoundsUp", 30, 62'500, "0.063", "29.938"},
-                                           StopCase{"Hours", 1, 10'800'250'000, "10800.250", "10799.250"}),
+                                           StopCase{"HalfThousandthRoundsUp", 30, 62'500, "0.063", "29.937"},
+                                           StopCase{"Hours", 1, 10'800'250'000, "10800.250", "10799.250"},
+                                           // Where rounding the elapsed time and the difference apart
+                                           // would show numbers that do not add up to the target.
+                                           StopCase{"ElapsedRoundsUpToAHalf", 30, 29'499'500, "29.500", "0.500"},
+                                           StopCase{"ElapsedRoundsUpToTheTarget", 30, 29'999'500, "30.000", "0.000"},
+                                           StopCase{"ElapsedRoundsDownToTheTarget", 30, 30'000'400, "30.000", "0.000"},
+                                           StopCase{"OverTheTargetRoundsUp", 30, 30'250'600, "30.251", "0.251"},
+                                           StopCase{"ShortOfAZeroTarget", 0, 999'600, "1.000", "1.000"}),
                          rowName);
 
 TEST_F(KeysTest, HiddenResultsShowOnlyThatTheClockStopped)

@@ -1,11 +1,13 @@
 #include "round_fixture.h"
 
+#include <cmath>
+
 namespace {
 
 struct Stop
 {
     char letter;
-    std::int64_t ms;
+    double ms;
 };
 
 struct RankingCase
@@ -34,7 +36,7 @@ TEST_P(RankingTest, ResultsRankBySmallestDifference)
     controls.screen.targetText = std::to_string(c.target);
     game.prepareRound();
     for (const Stop &stop : c.stops)
-        play(stop.letter, stop.ms * 1000);
+        play(stop.letter, std::llround(stop.ms * 1000));
     press('Y'); // still running: never ranked
 
     game.showResults();
@@ -63,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{'B', 29500}, {'A', 30500}, {'C', 30700}},
                     {"A", "C", "", ""}},
         RankingCase{"ExactlyOnTargetIsNoResult", 30, {{'A', 30000}, {'B', 31000}}, {"B", "", "", ""}},
+        // Both show 0.500; the measured differences, 0.5005 and 0.5, decide.
+        RankingCase{"EqualShownDifferencesRankByTheMeasuredOnes",
+                    30,
+                    {{'A', 29499.5}, {'B', 30500}, {'C', 30700}},
+                    {"B", "A", "C", ""}},
         RankingCase{"ZeroTargetRanksNobody", 0, {{'A', 1000}}, {"", "", "", ""}},
         RankingCase{"NegativeTargetRanksNobody", -3, {{'A', 1000}}, {"", "", "", ""}},
         RankingCase{"NobodyStopped", 30, {}, {"", "", "", ""}}),
