@@ -1,11 +1,14 @@
 #include "main_window.h"
 
+#include "accessibility.h"
 #include "form_layout.h"
 #include "game_state.h"
 #include "panel_colours.h"
+#include "panel_frame.h"
 #include "panel_line.h"
 #include "players.h"
 #include "prepare_button.h"
+#include "push_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
 #include "target_text.h"
@@ -23,12 +26,15 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 constexpr int kSliderMinimum = 1;
 constexpr int kSliderMaximum = 180;
 constexpr int kSliderInitial = 30;
 constexpr int kCountdownIntervalMs = 1000;
+constexpr Qt::WindowStates kResizingStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 QFont japaneseGothic(qreal pointSize, bool bold)
 {
@@ -69,6 +75,7 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(window_texts::kTitle);
     QIcon icon;
@@ -99,6 +106,12 @@ Controls &MainWindow::controls()
     return *m_controls;
 }
 
+void MainWindow::announce(QWidget *control, const QString &text)
+{
+    ::announce(control, text);
+    emit announced(text);
+}
+
 void MainWindow::beep()
 {
     QApplication::beep();
@@ -108,18 +121,25 @@ void MainWindow::beep()
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The fixed size is a hint; where a platform maximises regardless, undo it.
-    if (size() != form_layout::kClientSize && !isMinimized()) {
-        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    // The fixed size is a hint; where a platform resizes regardless, undo it.
+    if (size() != form_layout::kClientSize && !isMinimized())
         resize(form_layout::kClientSize);
-    }
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A window manager may maximise or go full screen without changing the
+    // size (it stays fixed), leaving a frameless window in the corner: undo it.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & kResizingStates))
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~kResizingStates); });
 }
 
 void MainWindow::buildPanels()
 {
     for (int n = 1; n <= kPlayerCount; ++n) {
         const QString index = QString::number(n);
-        auto *frame = new QGroupBox(QString(QChar(letterOf(n))), this);
+        auto *frame = new PanelFrame(QString(QChar(letterOf(n))), form_layout::kUpperLine.top(), this);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(index));
         frame->setGeometry(form_layout::panel(n));
         frame->setPalette(panel_colours::withPanelColours(frame->palette())); // the lines inherit it
@@ -172,8 +192,16 @@ void MainWindow::buildResults()
     }
     m_widgets.resultBoxes[0]->setFont(japaneseGothic(20.25, false));
 
-    m_widgets.banner = makeLabel(this, QStringLiteral("Label9"), form_layout::kBanner);
-    m_widgets.banner->setFont(japaneseGothic(36, true));
+    // The design's 36-point face fits its 49-pixel label; a face whose lines are
+    // taller gets a label tall enough for them, about the same centre, so
+    // that no glyph is clipped. The label paints no background of its own.
+    const QFont bannerFont = japaneseGothic(36, true);
+    QRect banner = form_layout::kBanner;
+    const int lineHeight = QFontMetrics(bannerFont).height();
+    if (lineHeight > banner.height())
+        banner.adjust(0, -(lineHeight - banner.height() + 1) / 2, 0, (lineHeight - banner.height() + 1) / 2);
+    m_widgets.banner = makeLabel(this, QStringLiteral("Label9"), banner);
+    m_widgets.banner->setFont(bannerFont);
 }
 
 void MainWindow::buildTargetEntry()
@@ -193,6 +221,7 @@ void MainWindow::buildTargetEntry()
 
     auto *box = new TargetEdit(QString::number(kSliderInitial), this);
     box->setObjectName(QStringLiteral("Text1"));
+    box->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
     box->setGeometry(form_layout::kTargetBox);
     box->setAccessibleName(window_texts::kTarget);
     caption->setBuddy(box);
@@ -208,7 +237,7 @@ void MainWindow::buildButtonsAndTimers()
     prepare->setGeometry(form_layout::kPrepareButton);
     m_widgets.prepareButton = prepare;
 
-    m_widgets.resultsButton = new QPushButton(window_texts::kResults, this);
+    m_widgets.resultsButton = new PushButton(window_texts::kResults, this);
     m_widgets.resultsButton->setObjectName(QStringLiteral("Command2"));
     m_widgets.resultsButton->setGeometry(form_layout::kResultsButton);
 
@@ -235,7 +264,11 @@ void MainWindow::setFocusOrder()
 template<typename Operation>
 void MainWindow::run(Operation operation)
 {
+    const QString bannerBefore = m_widgets.banner->text();
     operation(*m_game);
+    // The countdown and the common start are said as they happen.
+    if (m_widgets.banner->text() != bannerBefore && !m_widgets.banner->text().isEmpty())
+        announce(m_widgets.banner, m_widgets.banner->text());
     const bool wanted = m_controls->isTimerEnabled(Timer::RunningTime) && m_game->anyClockRunning();
     if (wanted != m_widgets.runningTimer->isActive()) {
         if (wanted)
@@ -253,7 +286,10 @@ void MainWindow::connectEvents()
             [this](int keyCode) { run([keyCode](GameState &game) { game.handleKey(keyCode); }); });
     connect(prepare, &PrepareButton::focusLeft, prepare,
             [prepare] { prepare->setText(toQString(texts::kIdle)); });
-    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::showResults)); });
+    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] {
+        run(std::mem_fn(&GameState::showResults));
+        announceResults();
+    });
     connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::liveTick)); });
     connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::countdownTick)); });
 
@@ -263,6 +299,18 @@ void MainWindow::connectEvents()
     connect(m_slider, &QSlider::sliderReleased, box, writeSliderValue);
     connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);
     connect(box, &TargetEdit::characterRefused, this, &MainWindow::beep);
+}
+
+void MainWindow::announceResults()
+{
+    // "1位 B、2位 D、3位 A、4位以下 C K": each place by the name its box carries.
+    QStringList places;
+    for (QLineEdit *box : m_widgets.resultBoxes) {
+        const QString letters = box->text().trimmed();
+        if (!letters.isEmpty())
+            places.append(box->accessibleName() + u' ' + letters);
+    }
+    announce(m_widgets.resultBoxes[0], places.isEmpty() ? window_texts::kNobodyRanked : places.join(u'、'));
 }
 
 void MainWindow::targetEdited(const QString &text)

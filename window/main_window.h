@@ -29,11 +29,16 @@ public:
     // Sounds the system beep; the target box's filter and a refused target use it.
     void beep();
 
+    // Has a screen reader say a text now, on behalf of a control.
+    void announce(QWidget *control, const QString &text);
+
 signals:
     void beeped();
+    void announced(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildPanels();
@@ -49,6 +54,7 @@ private:
     template<typename Operation>
     void run(Operation operation);
     void targetEdited(const QString &text);
+    void announceResults();
 
     FormWidgets m_widgets;
     QSlider *m_slider = nullptr;

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QPushButton>
+#include "push_button.h"
 
 // The Prepare button, through which the players' keys reach the game: every
 // key-down it receives while focused, automatic repeats included, is reported
-// with its Windows key code. Space, Enter and keypad Enter click it.
-class PrepareButton : public QPushButton
+// with its Windows key code. Space, Enter and keypad Enter click it; no other
+// key does anything to the button or the focus.
+class PrepareButton : public PushButton
 {
     Q_OBJECT
 
 public:
-    using QPushButton::QPushButton;
+    using PushButton::PushButton;
 
 signals:
     void keyDown(int keyCode);

@@ -1,12 +1,16 @@
 #include "fake_clock.h"
 #include "game_state.h"
 #include "key_codes.h"
+#include "controls.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
 #include "panel_line.h"
 #include "target_edit.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +22,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -78,6 +83,7 @@ NativeKey nativeKeyAt(char usLetter)
 } // namespace
 
 Q_DECLARE_METATYPE(KeyNaming)
+Q_DECLARE_METATYPE(PanelColour)
 
 class MainWindowTest : public QObject
 {
@@ -119,6 +125,13 @@ private slots:
     void boxMovesTheSlider_data();
     void boxMovesTheSlider();
     void screenReadersCanNameTheControls();
+    void screenReadersHearTheCountdownAndTheResults();
+    void enterClicksTheFocusedResultsButton_data();
+    void enterClicksTheFocusedResultsButton();
+    void targetBoxHasNoLengthLimit();
+    void panelsAreOneFlatColour_data();
+    void panelsAreOneFlatColour();
+    void bannerTextIsNotClipped();
     void monotonicClockReadingsAreStartStamps();
     void runningTimesLookAsALabelShowsThem_data();
     void runningTimesLookAsALabelShowsThem();
@@ -193,7 +206,6 @@ void MainWindowTest::controlsStartWhereTheyBelong_data()
     QTest::newRow("colour label") << "Label5" << twips(3120, 840, 975, 255) << true << "BackColor";
     QTest::newRow("simultaneous box") << "Check5" << twips(4200, 840, 255, 255) << true << "";
     QTest::newRow("simultaneous label") << "Label8" << twips(4440, 840, 855, 255) << true << "一斉同時";
-    QTest::newRow("banner") << "Label9" << twips(7800, 3360, 3855, 735) << true << "";
     QTest::newRow("target label") << "Label4" << twips(840, 4440, 1335, 255) << true << "挑戦時間設定";
     QTest::newRow("slider") << "Slider1" << twips(360, 4800, 2415, 615) << true << "";
     QTest::newRow("target box") << "Text1" << twips(2880, 4920, 615, 375) << true << "30";
@@ -228,6 +240,7 @@ void MainWindowTest::windowKeepsItsSize_data()
     QTest::newRow("resize") << 0;
     QTest::newRow("maximise") << 1;
     QTest::newRow("minimise and restore") << 2;
+    QTest::newRow("full screen") << 3;
 }
 
 void MainWindowTest::windowKeepsItsSize()
@@ -249,8 +262,11 @@ void MainWindowTest::windowKeepsItsSize()
         m_window->showMinimized();
         m_window->showNormal();
         break;
+    case 3:
+        m_window->showFullScreen();
+        break;
     }
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowStates());
     QCOMPARE(m_window->size(), QSize(831, 369));
 }
 
@@ -737,8 +753,175 @@ void MainWindowTest::screenReadersCanNameTheControls()
     QCOMPARE(nameOf(child("Frame1(7)")), QStringLiteral("G"));
     QCOMPARE(nameOf(prepare()), QStringLiteral("準備"));
     QCOMPARE(nameOf(child("Slider1")), QStringLiteral("挑戦時間設定"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
+    QCOMPARE(nameOf(m_window.get()), QStringLiteral("ズンポコ"));
+    QCOMPARE(nameOf(lower('H')), QString()); // empty, not its panel's letter
+    QCOMPARE(QAccessible::queryAccessibleInterface(lower('H'))->role(), QAccessible::StaticText);
     clickPrepare();
     QCOMPARE(nameOf(upper('H')), QStringLiteral("準備完了"));
+
+    pressKey(prepare(), Qt::Key_B, "b");
+    m_clock.advanceMs(29'000);
+    pressKey(prepare(), Qt::Key_B, "b");
+    QTest::mouseClick(child("Command2"), Qt::LeftButton);
+    const QStringList places = {"1位", "2位", "3位", "4位以下"};
+    for (int i = 0; i < places.size(); ++i) {
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(child(QStringLiteral("Text%1").arg(i + 2)));
+        QCOMPARE(box->text(QAccessible::Name), places[i]);
+        QCOMPARE(box->text(QAccessible::Value), i == 0 ? QStringLiteral("B") : QString());
+    }
+}
+
+void MainWindowTest::screenReadersHearTheCountdownAndTheResults()
+{
+    QSignalSpy announced(m_window.get(), &MainWindow::announced);
+    QTest::mouseClick(child("Check5"), Qt::LeftButton);
+    clickPrepare();
+    clickPrepare();
+    QCOMPARE(announced.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 1500);
+    QCOMPARE(announced.at(0).at(0).toString(), QStringLiteral("４秒前"));
+
+    clickPrepare(); // re-armed: the banner clears, and nothing is said
+    clickPrepare();
+    QTest::mouseClick(child("Check5"), Qt::LeftButton);
+    clickPrepare();
+    for (const char letter : {'D', 'B', 'A', 'C'}) {
+        pressKey(prepare(), Qt::Key_A + (letter - 'A'), QString(QChar(letter)).toLower());
+        m_clock.advanceMs(29'000 + (letter - 'A') * 100);
+        pressKey(prepare(), Qt::Key_A + (letter - 'A'), QString(QChar(letter)).toLower());
+    }
+    announced.clear();
+    QTest::mouseClick(child("Command2"), Qt::LeftButton);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(0).toString(), QStringLiteral("1位 D、2位 C、3位 B、4位以下 A"));
+}
+
+void MainWindowTest::enterClicksTheFocusedResultsButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+}
+
+void MainWindowTest::enterClicksTheFocusedResultsButton()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    clickPrepare();
+    pressKey(prepare(), Qt::Key_B, "b");
+    m_clock.advanceMs(29'000);
+    pressKey(prepare(), Qt::Key_B, "b");
+    auto *results = child<QPushButton>("Command2");
+    results->setFocus();
+    QSignalSpy clicks(results, &QPushButton::clicked);
+
+    QTest::keyPress(results, Qt::Key(key), modifiers);
+    QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true); // held: still one click
+    QApplication::sendEvent(results, &repeat);
+    QTest::keyRelease(results, Qt::Key(key), modifiers);
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("B"));
+}
+
+void MainWindowTest::targetBoxHasNoLengthLimit()
+{
+    QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
+    const QString digits(40'000, u'1');
+    targetBox()->setFocus();
+    targetBox()->setText(digits);
+    targetBox()->end(false);
+    QTest::keyClick(targetBox(), Qt::Key_2, Qt::NoModifier);
+    QCOMPARE(targetBox()->text(), digits + u'2');
+    QCOMPARE(beeps.count(), 0);
+}
+
+void MainWindowTest::panelsAreOneFlatColour_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<PanelColour>("colour");
+    for (const char *style : {"Fusion", "Windows"}) {
+        const QByteArray name(style);
+        QTest::newRow(name + ", neutral") << QString(style) << PanelColour::Neutral;
+        QTest::newRow(name + ", running") << QString(style) << PanelColour::Running;
+        QTest::newRow(name + ", finished") << QString(style) << PanelColour::Finished;
+    }
+}
+
+void MainWindowTest::panelsAreOneFlatColour()
+{
+    QFETCH(QString, style);
+    QFETCH(PanelColour, colour);
+    const QString previous = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(style));
+    const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
+    MainWindow window(m_clock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const int player = 13;
+    window.controls().setUpperLine(player, {});
+    window.controls().setLowerLine(player, {});
+    window.controls().setPanelColour(player, colour);
+    auto *frame = window.findChild<QWidget *>(QStringLiteral("Frame1(%1)").arg(player));
+    const QColor expected = colour == PanelColour::Running    ? kRunning
+                            : colour == PanelColour::Finished ? kFinished
+                                                              : QApplication::palette().color(QPalette::Button);
+
+    // Inside the border, from the upper line's top down: lines and frame alike.
+    const QImage image = frame->grab().toImage();
+    const int linesTop = twips(0, 240, 0, 0).top();
+    for (int y = linesTop; y < image.height() - 4; ++y) {
+        for (int x = 3; x < image.width() - 4; ++x) {
+            if (image.pixelColor(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
+        }
+    }
+
+    // The letter, drawn by the frame alone, lies wholly above the upper line.
+    QImage letter(frame->size(), QImage::Format_RGB32);
+    frame->render(&letter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    int inkBottom = -1;
+    for (int y = 0; y < letter.height(); ++y) {
+        for (int x = 0; x < 24; ++x) {
+            if (qGray(letter.pixel(x, y)) < 96)
+                inkBottom = y;
+        }
+    }
+    QVERIFY2(inkBottom >= 0, "the letter is drawn");
+    QVERIFY2(inkBottom < linesTop, qPrintable(QStringLiteral("ink down to row %1").arg(inkBottom)));
+}
+
+void MainWindowTest::bannerTextIsNotClipped()
+{
+    auto *banner = child<QLabel>("Label9");
+    const QRect design = twips(7800, 3360, 3855, 735);
+    QVERIFY(banner->geometry().contains(design));
+    QVERIFY(qAbs(banner->geometry().center().y() - design.center().y()) <= 1);
+
+    // How many rows of a label's picture the text inks.
+    auto inkedRows = [](QLabel &label) {
+        const QImage image = label.grab().toImage();
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = qGray(image.pixel(x, y)) < 96;
+            rows += ink;
+        }
+        return rows;
+    };
+    for (const QString &text : {QStringLiteral("実行中"), QStringLiteral("４秒前")}) {
+        m_window->controls().setBanner(text.toStdString());
+        QLabel roomy(text); // the same text with room to spare
+        roomy.setFont(banner->font());
+        roomy.setFixedSize(banner->width(), banner->height() * 3);
+        QVERIFY(inkedRows(roomy) > 30);
+        QCOMPARE(inkedRows(*banner), inkedRows(roomy));
+    }
 }
 
 void MainWindowTest::monotonicClockReadingsAreStartStamps()

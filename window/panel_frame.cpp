@@ -1,0 +1,42 @@
+#include "panel_frame.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCaptionLeft = 6;
+constexpr int kCaptionPadding = 2;
+
+} // namespace
+
+PanelFrame::PanelFrame(const QString &letter, int linesTop, QWidget *parent)
+    : QGroupBox(letter, parent)
+    , m_linesTop(linesTop)
+{
+}
+
+void PanelFrame::paintEvent(QPaintEvent *)
+{
+    // The background is the widget's own fill, in its background role.
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    // A capital letter ends on its baseline, which must lie above the upper line.
+    const int baseline = std::min(metrics.ascent(), m_linesTop - 1);
+    const int borderTop = std::max(0, baseline - metrics.capHeight() / 2);
+
+    // Etched, as a Windows frame: a shadow line with a light line just inside it.
+    const QRect border = rect().adjusted(0, borderTop, -2, -2);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(border);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(border.translated(1, 1));
+
+    const QString letter = title();
+    const int width = metrics.horizontalAdvance(letter) + 2 * kCaptionPadding;
+    painter.fillRect(QRect(kCaptionLeft, 0, width, std::min(metrics.height(), m_linesTop)),
+                     palette().color(backgroundRole()));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(QPoint(kCaptionLeft + kCaptionPadding, baseline), letter);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QGroupBox>
+
+// A player's panel: one flat colour over the whole of it, an etched border
+// and the player's letter set into the border's top edge, clear of the upper
+// line. Drawn alike under every style: a style's own group box shades its
+// inside apart from its lines and may set its title lower than the upper
+// line's top.
+class PanelFrame : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    // linesTop: where the panel's first line begins, which the letter stays above.
+    PanelFrame(const QString &letter, int linesTop, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_linesTop;
+};
