@@ -1,11 +1,25 @@
+#include "font_check.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!hasJapaneseFont()) {
+#if defined(Q_OS_WIN)
+        const char *hint = "add the Japanese supplemental fonts in Settings, Apps, Optional features";
+#elif defined(Q_OS_MACOS)
+        const char *hint = "macOS includes Hiragino; check that it has not been removed";
+#else
+        const char *hint = "install one, for example the package fonts-ipafont-gothic or fonts-noto-cjk";
+#endif
+        std::fprintf(stderr, "zunpoko: no Japanese font is installed, so every text of the window shows as boxes; %s.\n",
+                     hint);
+    }
     MonotonicClock clock;
     MainWindow window(clock);
     window.show();

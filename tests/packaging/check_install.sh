@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the game into a scratch root, or builds its .deb and unpacks that,
-# and checks that the desktop entry, the AppStream metadata, the icons and the
-# program are where they belong and that the entry and metadata are valid.
-# Usage: check_install.sh BUILD_DIR install|deb
+# Installs the game into a scratch root, or builds its .deb, checks it with
+# lintian and unpacks it, and checks that the desktop entry, the AppStream
+# metadata, the icons, the manual page and the program are where they belong
+# and that the entry and metadata are valid. In uninstall mode: installs into
+# a scratch prefix, installs and packages elsewhere meanwhile, then removes
+# what the first install listed and checks that nothing of it is left.
+# Usage: check_install.sh BUILD_DIR install|deb|uninstall
 set -euo pipefail
 build=$(realpath "$1")
 mode=$2
@@ -12,9 +15,29 @@ trap 'rm -rf "$root"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+program=usr/bin/zunpoko
 case "$mode" in
 install)
     DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+    [ -f "$root/usr/share/man/man6/zunpoko.6" ] || fail "no manual page"
+    ;;
+uninstall)
+    prefix=$root/prefix
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    manifest=$prefix/share/zunpoko/installed-files
+    [ -f "$manifest" ] || fail "the install kept no list of its files"
+    touch "$prefix/share/a-file-of-the-users"
+    # Whatever runs in between does not change what the list says.
+    cmake --install "$build" --prefix "$root/elsewhere" >/dev/null
+    (cd "$root" && cpack --config "$build/CPackConfig.cmake" -B "$root/out" >/dev/null)
+    # The README's uninstall command.
+    xargs -d '\n' rm -f -- < "$manifest"
+    left=$(cd "$prefix" && find . -type f ! -path ./share/a-file-of-the-users)
+    [ -z "$left" ] || fail "left behind: $left"
+    [ -f "$prefix/share/a-file-of-the-users" ] || fail "removed a file it had not installed"
+    [ -x "$root/elsewhere/bin/zunpoko" ] || fail "removed the other install's files"
+    echo "uninstall: removed exactly what was installed"
+    exit 0
     ;;
 deb)
     (cd "$root" && cpack --config "$build/CPackConfig.cmake" -B "$root/out" >/dev/null)
@@ -24,8 +47,13 @@ deb)
     for needed in libqt6widgets6 qt6-qpa-plugins fonts-ipafont-gothic; do
         grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
     done
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian finds fault with the package"
+    [ -f "$root/out/zunpoko.debug" ] || fail "no debug symbols beside the package"
     dpkg -x "$deb" "$root/unpacked"
     root=$root/unpacked
+    program=usr/games/zunpoko
+    file "$root/$program" | grep -q ', stripped' || fail "the packaged program is not stripped"
+    [ -f "$root/usr/share/man/man6/zunpoko.6.gz" ] || fail "no compressed manual page"
     ;;
 *)
     fail "unknown mode $mode"
@@ -35,7 +63,7 @@ esac
 share=$root/usr/share
 desktop=$share/applications/$id.desktop
 metainfo=$share/metainfo/$id.metainfo.xml
-[ -x "$root/usr/bin/zunpoko" ] || fail "no program in /usr/bin"
+[ -x "$root/$program" ] || fail "no program in /$program"
 [ -f "$desktop" ] || fail "no desktop entry"
 [ -f "$metainfo" ] || fail "no AppStream metadata"
 desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
