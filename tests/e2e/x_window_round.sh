@@ -70,4 +70,15 @@ sleep 3.5
 expect_colour "$(panel_x 26)" "$(panel_y 26)" $running "the countdown starts Z's clock with every other" 4
 xdotool key z
 expect_colour "$(panel_x 26)" "$(panel_y 26)" $finished "one press stops Z's clock"
+# A window manager's full-screen request is undone, as a maximise is.
+wmctrl -i -r "$window" -b add,fullscreen
+sleep 0.5
+for _ in $(seq 30); do
+    xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || break
+    sleep 0.1
+done
+! xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || fail "the window stays full screen"
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = 831x369 ] || fail "the window is $size after a full-screen request"
+echo "ok: a full-screen request is undone"
 echo "end-to-end round passed"
