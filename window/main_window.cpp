@@ -39,10 +39,11 @@ constexpr Qt::WindowStates kResizingStates = Qt::WindowMaximized | Qt::WindowFul
 QFont japaneseGothic(qreal pointSize, bool bold)
 {
     QFont font;
-    // The design face first, then the platforms' proportional Japanese gothics.
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Hiragino Kaku Gothic ProN"),
-                      QStringLiteral("Yu Gothic UI")});
+    // The design face first (Windows' Japanese supplemental fonts), then the
+    // gothics every Windows has, then those of the other platforms.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("Yu Gothic UI"),
+                      QStringLiteral("Meiryo UI"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Hiragino Kaku Gothic ProN")});
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

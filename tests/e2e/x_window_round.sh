@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Plays a round in a real X window: real key and mouse events through XTest
 # (xdotool), and what the panels show read back from the screen's pixels.
-# Usage (inside scripts/with-display): x_window_round.sh PATH/TO/zunpoko
+# Usage (inside scripts/with-display): x_window_round.sh COMMAND...   (the command that starts the game)
 set -euo pipefail
-game=$1
 
-"$game" &
+"$@" &
 game_pid=$!
 trap 'kill "$game_pid" 2>/dev/null || true' EXIT
-
-window=$(xdotool search --sync --onlyvisible --name 'ズンポコ' | head -n 1)
-xdotool windowactivate --sync "$window"
 
 fail() {
     echo "FAIL: $*" >&2
     import -window root "${TMPDIR:-/tmp}/x_window_round-failure.png" && echo "screen saved in ${TMPDIR:-/tmp}/x_window_round-failure.png" >&2
     exit 1
 }
+
+# Polled rather than waited for: a search can fail while other windows come
+# and go (Wine's first start in a prefix shows a few).
+window=
+for _ in $(seq 120); do
+    window=$(xdotool search --onlyvisible --name '^ズンポコ$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.5
+done
+[ -n "$window" ] || fail "no window appeared"
+timeout 20 xdotool windowactivate --sync "$window" || fail "the window could not be activated"
 
 # Colour at a point of the window, as RRGGBB. The window manager may still
 # be placing the window, so its position is read anew.
@@ -70,15 +77,18 @@ sleep 3.5
 expect_colour "$(panel_x 26)" "$(panel_y 26)" $running "the countdown starts Z's clock with every other" 4
 xdotool key z
 expect_colour "$(panel_x 26)" "$(panel_y 26)" $finished "one press stops Z's clock"
-# A window manager's full-screen request is undone, as a maximise is.
-wmctrl -i -r "$window" -b add,fullscreen
-sleep 0.5
-for _ in $(seq 30); do
-    xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || break
-    sleep 0.1
-done
-! xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || fail "the window stays full screen"
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$size" = 831x369 ] || fail "the window is $size after a full-screen request"
-echo "ok: a full-screen request is undone"
+# A window manager's full-screen request is undone, as a maximise is. (A
+# Windows program under Wine has no such state to undo: ROUND_FULL_SCREEN=0.)
+if [ "${ROUND_FULL_SCREEN:-1}" = 1 ]; then
+    wmctrl -i -r "$window" -b add,fullscreen
+    sleep 0.5
+    for _ in $(seq 30); do
+        xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || break
+        sleep 0.1
+    done
+    ! xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || fail "the window stays full screen"
+    size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$size" = 831x369 ] || fail "the window is $size after a full-screen request"
+    echo "ok: a full-screen request is undone"
+fi
 echo "end-to-end round passed"
