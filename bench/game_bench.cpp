@@ -59,6 +59,16 @@ public:
         lastSteadyNs = steadyNs();
         return reading;
     }
+    void setEventTime(std::optional<std::uint32_t> platformMs) override { m_inner.setEventTime(platformMs); }
+    // A press's reading may lie before the moment it is taken: its steady
+    // time is now's less the difference of the two readings.
+    std::int64_t pressTime() override
+    {
+        const std::int64_t reading = m_inner.pressTime();
+        const std::int64_t current = m_inner.now();
+        lastSteadyNs = steadyNs() - (current - reading) * 1000;
+        return reading;
+    }
     std::int64_t lastSteadyNs = 0;
 
 private:

@@ -111,7 +111,7 @@ void GameState::handleKey(int keyCode)
 
 void GameState::startClock(int n)
 {
-    m_record.startStamp[n] = m_clock.now();
+    m_record.startStamp[n] = m_clock.pressTime();
     m_controls.setUpperLine(n, texts::kRunning);
     if (m_controls.isTicked(Option::RunningTime))
         m_controls.enableTimer(Timer::RunningTime);
@@ -120,7 +120,7 @@ void GameState::startClock(int n)
 
 void GameState::stopClock(int n)
 {
-    const double seconds = secondsBetween(m_record.startStamp[n], m_clock.now());
+    const double seconds = secondsBetween(m_record.startStamp[n], m_clock.pressTime());
     m_record.elapsedSec[n] = static_cast<float>(seconds);
     m_record.diffSec[n] = static_cast<float>(std::abs(m_record.targetSec - seconds));
     if (m_controls.isTicked(Option::HideResults)) {

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "accessibility.h"
+#include "clock.h"
 #include "form_layout.h"
 #include "game_state.h"
 #include "panel_colours.h"
@@ -75,6 +76,8 @@ Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, co
 MainWindow::MainWindow(Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_clock(clock)
+    , m_keyTimesShareTheClock(keyTimesShareTheSteadyClock(QGuiApplication::platformName()))
 {
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
@@ -101,6 +104,11 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::keyTimesShareTheSteadyClock(QStringView platformName)
+{
+    return platformName == u"xcb" || platformName.startsWith(u"wayland");
+}
 
 Controls &MainWindow::controls()
 {
@@ -283,8 +291,14 @@ void MainWindow::connectEvents()
 {
     PrepareButton *prepare = m_widgets.prepareButton;
     connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
-    connect(prepare, &PrepareButton::keyDown, this,
-            [this](int keyCode) { run([keyCode](GameState &game) { game.handleKey(keyCode); }); });
+    connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
+        // The platform's stamp counts for this press only.
+        if (m_keyTimesShareTheClock)
+            m_clock.setEventTime(static_cast<std::uint32_t>(timestamp));
+        run([keyCode](GameState &game) { game.handleKey(keyCode); });
+        if (m_keyTimesShareTheClock)
+            m_clock.setEventTime(std::nullopt);
+    });
     connect(prepare, &PrepareButton::focusLeft, prepare,
             [prepare] { prepare->setText(toQString(texts::kIdle)); });
     connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] {

@@ -29,6 +29,11 @@ public:
     // Sounds the system beep; the target box's filter and a refused target use it.
     void beep();
 
+    // Whether the platform stamps its key events on the steady clock's
+    // milliseconds, as X11's server and Wayland's compositors do; Windows'
+    // message times come from the coarser system tick, macOS's from another base.
+    static bool keyTimesShareTheSteadyClock(QStringView platformName);
+
     // Has a screen reader say a text now, on behalf of a control.
     void announce(QWidget *control, const QString &text);
 
@@ -56,6 +61,8 @@ private:
     void targetEdited(const QString &text);
     void announceResults();
 
+    Clock &m_clock;
+    const bool m_keyTimesShareTheClock;
     FormWidgets m_widgets;
     QSlider *m_slider = nullptr;
     std::unique_ptr<WidgetControls> m_controls;

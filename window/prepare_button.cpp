@@ -6,7 +6,7 @@
 
 void PrepareButton::keyPressEvent(QKeyEvent *event)
 {
-    emit keyDown(windowsKeyCode(*event));
+    emit keyDown(windowsKeyCode(*event), event->timestamp());
     switch (event->key()) {
     case Qt::Key_Space: // clicks on release, like a mouse button
     case Qt::Key_Return:

@@ -82,6 +82,30 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
                                            StopCase{"ShortOfAZeroTarget", 0, 999'600, "1.000", "1.000"}),
                          rowName);
 
+TEST_F(KeysTest, PressesAreStampedWhenTheKeyWentDown)
+{
+    // Each press is handled 3 ms after its key went down; the running display
+    // and the common start read the clock as they go.
+    clock.pressLagMicros = 3'000;
+    clock.micros = 10'000'000;
+    press('B');
+    EXPECT_EQ(record().startStamp[2], 9'997'000);
+    clock.micros = 40'016'000;
+    press('B');
+    EXPECT_EQ(panel('B').upper, "30.016");
+
+    controls.tick(Option::SimultaneousStart);
+    game.prepareRound();
+    game.prepareRound();
+    countdownTicks(4);
+    clock.micros = 50'000'000;
+    game.countdownTick();
+    EXPECT_EQ(record().startStamp[1], 50'000'000);
+    clock.micros = 51'000'000;
+    press('A');
+    EXPECT_EQ(panel('A').upper, "0.997");
+}
+
 TEST_F(KeysTest, HiddenResultsShowOnlyThatTheClockStopped)
 {
     controls.tick(Option::HideResults);
