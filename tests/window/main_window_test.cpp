@@ -939,6 +939,18 @@ void MainWindowTest::monotonicClockReadingsAreStartStamps()
         QVERIFY(reading >= previous);
         previous = reading;
     }
+
+    // A press stamped now lies within now's millisecond, and never after now.
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    clock.setEventTime(static_cast<std::uint32_t>(nowMs));
+    const std::int64_t press = clock.pressTime();
+    QVERIFY(press >= 2);
+    QVERIFY(press <= clock.now());
+    // A later press whose event bears an earlier stamp still comes after it.
+    clock.setEventTime(static_cast<std::uint32_t>(nowMs - 1));
+    QVERIFY(clock.pressTime() >= press);
 }
 
 void MainWindowTest::pressesAreHeldWithinTheirEventsMillisecond_data()
@@ -991,19 +1003,6 @@ void MainWindowTest::keyEventTimesAreUsedWhereTheyShareTheClock()
     clickPrepare();
     pressKey(prepare(), Qt::Key_B, "b");
     QVERIFY(m_clock.eventTimes.empty());
-
-    // A press stamped now lies within now's millisecond, and never after now.
-    MonotonicClock clock;
-    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    clock.setEventTime(static_cast<std::uint32_t>(nowMs));
-    const std::int64_t press = clock.pressTime();
-    QVERIFY(press >= 2);
-    QVERIFY(press <= clock.now());
-    // A later press, handled late within the same millisecond, keeps its place.
-    clock.setEventTime(static_cast<std::uint32_t>(nowMs - 1));
-    QVERIFY(clock.pressTime() >= press);
 }
 
 void MainWindowTest::runningTimesLookAsALabelShowsThem_data()
