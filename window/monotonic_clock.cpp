@@ -51,7 +51,8 @@ std::int64_t MonotonicClock::heldWithinEventWindow(std::int64_t receiptMicros, s
     const auto ago = static_cast<std::uint32_t>(static_cast<std::uint32_t>(receiptMs) - eventMs);
     if (ago > kPlausibleDelayMs)
         return receiptMicros;
-    if (ago == 0)
-        return receiptMicros;
-    return (receiptMs - ago) * 1000 + 500;
+    // Held within the event's millisecond: a receipt after it becomes the
+    // millisecond's last microsecond, the moment of the window nearest to it.
+    const std::int64_t windowEnd = (receiptMs - ago) * 1000 + 999;
+    return std::min(receiptMicros, windowEnd);
 }

@@ -22,9 +22,12 @@ public:
     // A press received at receiptMicros on the steady clock, of an event the
     // platform stamped at eventMs on the same clock's milliseconds (32 bits,
     // wrapping): the receipt when it lies within the event's millisecond,
-    // else the middle of that millisecond. An event time that lies after
-    // the receipt, or implausibly long before it, is on another clock: then
-    // the receipt stands.
+    // else the end of that millisecond, the moment nearest to the receipt that
+    // the key can have gone down. (Under load a press can wait milliseconds;
+    // at rest it is received a fraction of a millisecond after the key went
+    // down, often just past the millisecond's end.) An event time that lies
+    // after the receipt, or implausibly long before it, is on another clock:
+    // then the receipt stands.
     static std::int64_t heldWithinEventWindow(std::int64_t receiptMicros, std::uint32_t eventMs);
 
 private:

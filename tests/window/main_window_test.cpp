@@ -961,14 +961,15 @@ void MainWindowTest::pressesAreHeldWithinTheirEventsMillisecond_data()
     const qint64 ms = 5'000'000; // 5,000 s after the system started
     QTest::newRow("received within the event's millisecond") << ms * 1000 + 700 << quint32(ms) << ms * 1000 + 700;
     QTest::newRow("received as the millisecond begins") << ms * 1000 << quint32(ms) << ms * 1000;
-    QTest::newRow("received 3 ms late") << ms * 1000 + 3'200 << quint32(ms) << ms * 1000 + 500;
-    QTest::newRow("received 1.9 s late") << (ms + 1'900) * 1000 << quint32(ms) << ms * 1000 + 500;
+    QTest::newRow("received just after the millisecond") << ms * 1000 + 1'100 << quint32(ms) << ms * 1000 + 999;
+    QTest::newRow("received 3 ms late") << ms * 1000 + 3'200 << quint32(ms) << ms * 1000 + 999;
+    QTest::newRow("received 1.9 s late") << (ms + 1'900) * 1000 << quint32(ms) << ms * 1000 + 999;
     QTest::newRow("event after the receipt: another clock") << ms * 1000 + 300 << quint32(ms + 1) << ms * 1000 + 300;
     QTest::newRow("event hours before: another clock") << ms * 1000 + 300 << quint32(ms - 3'600'000) << ms * 1000 + 300;
     // The platform's 32-bit milliseconds wrap after 49.7 days; the steady clock does not.
     const qint64 wrap = qint64(1) << 32;
     QTest::newRow("received just after the wrap, stamped before it")
-        << (wrap + 2) * 1000 + 100 << quint32(0xFFFFFFFF) << (wrap - 1) * 1000 + 500;
+        << (wrap + 2) * 1000 + 100 << quint32(0xFFFFFFFF) << (wrap - 1) * 1000 + 999;
     QTest::newRow("received and stamped just after the wrap") << (wrap + 1) * 1000 + 400 << quint32(1) << (wrap + 1) * 1000 + 400;
     QTest::newRow("second wrap") << (2 * wrap + 10) * 1000 + 999 << quint32(10) << (2 * wrap + 10) * 1000 + 999;
 }
