@@ -36,12 +36,21 @@ int main(int argc, char *argv[])
     xcb_map_window(connection, window);
     xcb_flush(connection);
 
-    auto nextEvent = [connection] {
-        return std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>(xcb_wait_for_event(connection), &std::free);
-    };
-    while (auto event = nextEvent()) {
-        if ((event->response_type & 0x7F) == XCB_EXPOSE)
-            break;
+    // The window is shown once it is exposed; a display that never exposes it
+    // ends the run rather than hanging it.
+    const auto exposeDeadline = std::chrono::steady_clock::now() + 5s;
+    pollfd exposeReady{xcb_get_file_descriptor(connection), POLLIN, 0};
+    for (bool exposed = false; !exposed;) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(connection), &std::free);
+        if (event) {
+            exposed = (event->response_type & 0x7F) == XCB_EXPOSE;
+            continue;
+        }
+        if (xcb_connection_has_error(connection) || std::chrono::steady_clock::now() > exposeDeadline) {
+            std::fprintf(stderr, "bare client: the window was never exposed\n");
+            return 2;
+        }
+        poll(&exposeReady, 1, 100);
     }
     // Keys go to the focused window: wait until this one has the focus.
     for (int attempt = 0; attempt < 100; ++attempt) {
