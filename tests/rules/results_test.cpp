@@ -92,11 +92,15 @@ TEST_F(RoundTest, ResultsRevealHiddenResultsExceptAnExactHit)
     game.prepareRound();
     play('A', 29'000'000);
     play('B', 30'000'000);
+    play('E', 29'499'500); // the elapsed time rounds up to a half
     press('C');
     controls.screen.banner = "実行中";
     const GameRecord before = record();
 
     game.showResults();
+
+    EXPECT_EQ(panel('E').upper, "29.500");
+    EXPECT_EQ(panel('E').lower, "0.500") << "the revealed numbers add up to the target too";
 
     EXPECT_EQ(panel('A').upper, "29.000");
     EXPECT_EQ(panel('A').lower, "1.000");
