@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -51,14 +50,9 @@ QFont japaneseGothic(qreal pointSize, bool bold)
 }
 
 // A running time changes every millisecond, but a screen shows it only once a
-// frame: refreshing at the screen's rate, up to 60 a second, looks the same
-// and costs far less.
-int runningDisplayIntervalMs()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal rate = qBound(50.0, screen ? screen->refreshRate() : 60.0, 60.0);
-    return qRound(1000 / rate);
-}
+// frame, and digits that change 50 times a second already read as a smooth
+// count: a little more than that costs far less than the screen's every frame.
+constexpr int kRunningDisplayIntervalMs = 19;
 
 template<typename Label = QLabel>
 Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &text = {})
@@ -155,10 +149,9 @@ void MainWindow::buildPanels()
         m_widgets.panels[n] = frame;
         m_widgets.upperLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
         m_widgets.lowerLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
-        for (QWidget *part : m_widgets.panelParts(n)) {
-            part->setAutoFillBackground(true);
+        frame->setAutoFillBackground(true); // the lines fill their own
+        for (QWidget *part : m_widgets.panelParts(n))
             part->setBackgroundRole(panel_colours::roleOf(PanelColour::Neutral));
-        }
     }
 }
 
@@ -252,7 +245,7 @@ void MainWindow::buildButtonsAndTimers()
 
     m_widgets.runningTimer = new QTimer(this);
     m_widgets.runningTimer->setObjectName(QStringLiteral("Timer1"));
-    m_widgets.runningTimer->setInterval(runningDisplayIntervalMs());
+    m_widgets.runningTimer->setInterval(kRunningDisplayIntervalMs);
 
     m_widgets.countdownTimer = new QTimer(this);
     m_widgets.countdownTimer->setObjectName(QStringLiteral("Timer2"));

@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "monotonic_clock.h"
 #include "panel_line.h"
+#include "shown_background.h"
 #include "target_edit.h"
 
 #include <QAccessible>
@@ -550,10 +551,8 @@ void MainWindowTest::panelColoursCoverFrameAndLines()
     const QString n = QStringLiteral("(4)");
     const QList<QWidget *> parts = {child("Frame1" + n), child("Label1" + n), child("Label2" + n)};
     auto expectColour = [&parts](const QColor &colour) {
-        for (QWidget *part : parts) {
-            QVERIFY(part->autoFillBackground());
-            QCOMPARE(part->palette().color(part->backgroundRole()), colour);
-        }
+        for (QWidget *part : parts)
+            QCOMPARE(shownBackground(*part), colour);
     };
     clickPrepare();
     pressKey(prepare(), Qt::Key_D, "d");
@@ -1010,25 +1009,47 @@ void MainWindowTest::runningTimesLookAsALabelShowsThem_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("background");
-    QTest::newRow("running") << "12.345" << kRunning;
-    QTest::newRow("finished") << "0.016" << kFinished;
-    QTest::newRow("state word") << "計算中" << kRunning;
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("running") << "12.345" << kRunning << QImage::Format_RGB32 << 1.0;
+    QTest::newRow("every digit") << "67.890" << kRunning << QImage::Format_RGB32 << 1.0;
+    QTest::newRow("long") << "123456.789" << kRunning << QImage::Format_RGB32 << 1.0;
+    QTest::newRow("finished") << "0.016" << kFinished << QImage::Format_RGB32 << 1.0;
+    QTest::newRow("with alpha") << "29.500" << kRunning << QImage::Format_ARGB32_Premultiplied << 1.0;
+    QTest::newRow("twice the pixels") << "34.567" << kRunning << QImage::Format_RGB32 << 2.0;
+    QTest::newRow("one and a half") << "8.901" << kRunning << QImage::Format_RGB32 << 1.5;
+    QTest::newRow("state word") << "計算中" << kRunning << QImage::Format_RGB32 << 1.0;
 }
 
 void MainWindowTest::runningTimesLookAsALabelShowsThem()
 {
     QFETCH(QString, text);
     QFETCH(QColor, background);
+    QFETCH(QImage::Format, format);
+    QFETCH(qreal, ratio);
     PanelLine line(text);
     QLabel label(text);
+    QList<QImage> drawn;
     for (QLabel *each : {static_cast<QLabel *>(&line), &label}) {
         each->setFixedSize(twips(0, 0, 855, 255).size());
         QPalette palette = each->palette();
         palette.setColor(QPalette::Window, background);
         each->setPalette(palette);
         each->setAutoFillBackground(true);
+        // Painted into an image, as into a window's backing store.
+        QImage image(each->size() * ratio, format);
+        image.setDevicePixelRatio(ratio);
+        // The line's last text must leave nothing behind.
+        each->setText(QStringLiteral("888888.888"));
+        image.fill(Qt::magenta);
+        each->render(&image);
+        each->setText(text);
+        image.fill(Qt::magenta);
+        each->render(&image);
+        drawn << image;
     }
     // Drawn from glyphs, the line must look exactly as the label draws it.
+    QCOMPARE(drawn[0], drawn[1]);
     QCOMPARE(line.grab().toImage(), label.grab().toImage());
 }
 

@@ -2,6 +2,7 @@
 #include "controls_probe.h"
 #include "fake_clock.h"
 #include "main_window.h"
+#include "shown_background.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,9 +49,7 @@ public:
         const QString index = QStringLiteral("(%1)").arg(player);
         std::optional<PanelColour> seen;
         for (const char *part : {"Frame1", "Label1", "Label2"}) {
-            const QWidget *widget = child<QWidget>(QLatin1String(part) + index);
-            const QColor colour = widget->autoFillBackground() ? widget->palette().color(widget->backgroundRole())
-                                                               : QColor();
+            const QColor colour = shownBackground(*child<QWidget>(QLatin1String(part) + index));
             std::optional<PanelColour> partColour;
             if (colour == kRunning)
                 partColour = PanelColour::Running;
