@@ -1,8 +1,11 @@
-// The floor for key latency: a bare X client that does nothing but take the
-// time at which each injected key press reaches it. Prints one latency in
-// microseconds a line.
-// Usage: zunpoko_bare_client [PRESSES]
+// The floor for the game's figures: a bare X client that does nothing but take
+// the time at which each injected key press reaches it, on the same schedule of
+// timed rounds as the game. Prints one line a press:
+//   ROUND PLAYER start|stop SENT_NS RECEIVED_NS
+// and, for a press that never arrived, RECEIVED_NS is -1.
+// Usage: zunpoko_bare_client ROUNDS [--quick]
 
+#include "schedule.h"
 #include "xtest_injector.h"
 
 #include <xcb/xcb.h>
@@ -14,15 +17,38 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
 
+namespace {
+
+using Event = std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>;
+
+// Waits for an event until the deadline; null when none came.
+Event nextEvent(xcb_connection_t *connection, SteadyTime deadline)
+{
+    pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+    for (;;) {
+        Event event(xcb_poll_for_event(connection), &std::free);
+        if (event || xcb_connection_has_error(connection))
+            return event;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return Event(nullptr, &std::free);
+        poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    const int presses = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
+    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "bare client: no X display\n");
@@ -39,19 +65,14 @@ int main(int argc, char *argv[])
 
     // The window is shown once it is exposed; a display that never exposes it
     // ends the run rather than hanging it.
-    const auto exposeDeadline = std::chrono::steady_clock::now() + 5s;
-    pollfd exposeReady{xcb_get_file_descriptor(connection), POLLIN, 0};
+    const SteadyTime exposeDeadline = std::chrono::steady_clock::now() + 5s;
     for (bool exposed = false; !exposed;) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(connection), &std::free);
-        if (event) {
-            exposed = (event->response_type & 0x7F) == XCB_EXPOSE;
-            continue;
-        }
-        if (xcb_connection_has_error(connection) || std::chrono::steady_clock::now() > exposeDeadline) {
+        const Event event = nextEvent(connection, exposeDeadline);
+        if (!event) {
             std::fprintf(stderr, "bare client: the window was never exposed\n");
             return 2;
         }
-        poll(&exposeReady, 1, 100);
+        exposed = (event->response_type & 0x7F) == XCB_EXPOSE;
     }
     // Keys go to the focused window: wait until this one has the focus.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -63,49 +84,49 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(20ms);
     }
 
-    // The presses cycle through the letters, so that each arrival is matched
-    // with its own press even when the server drops one.
-    std::vector<std::atomic<std::int64_t>> sent(static_cast<std::size_t>(presses));
-    std::array<xcb_keycode_t, 26> letters{};
-    std::atomic<int> sentCount{0};
-    std::thread injector([&] {
-        XTestInjector inject;
-        for (char letter = 'a'; letter <= 'z'; ++letter)
-            letters[static_cast<std::size_t>(letter - 'a')] = inject.letterKey(letter);
-        SteadyTime next = std::chrono::steady_clock::now() + 300ms;
-        for (std::size_t i = 0; i < sent.size(); ++i) {
-            sleepUntil(next);
-            // Published before the press leaves: it may arrive before this thread runs again.
-            inject.tap(letters[i % letters.size()], [&](SteadyTime time) {
-                sent[i].store(nanoseconds(time));
-                sentCount.store(static_cast<int>(i) + 1);
-            });
-            next += 20ms + std::chrono::microseconds((i * 7919) % 5000);
-        }
-    });
+    XTestInjector inject;
+    std::array<xcb_keycode_t, schedule::kPlayers> letters{};
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        letters[static_cast<std::size_t>(letter - 'a')] = inject.letterKey(letter);
 
-    int received = 0;
-    pollfd connectionReady{xcb_get_file_descriptor(connection), POLLIN, 0};
-    while (received < presses) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_poll_for_event(connection), &std::free);
-        if (!event) {
-            if (xcb_connection_has_error(connection) || poll(&connectionReady, 1, 2000) <= 0)
-                break; // a press went astray
-            continue;
-        }
-        if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
-            continue;
-        const std::int64_t now = nanoseconds(std::chrono::steady_clock::now());
-        const auto key = reinterpret_cast<const xcb_key_press_event_t *>(event.get())->detail;
-        for (int i = sentCount.load() - 1; i >= 0 && i >= sentCount.load() - 26; --i) {
-            if (letters[static_cast<std::size_t>(i) % letters.size()] == key) {
-                std::printf("%.1f\n", static_cast<double>(now - sent[static_cast<std::size_t>(i)].load()) / 1000.0);
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<schedule::Press> plan = schedule::round(round, quick);
+        // A press's send time, published before it leaves: it may arrive
+        // before the injecting thread runs again.
+        std::vector<std::atomic<std::int64_t>> sent(plan.size());
+        std::thread injector([&] {
+            const SteadyTime begin = std::chrono::steady_clock::now() + 100ms;
+            for (std::size_t i = 0; i < plan.size(); ++i) {
+                sleepUntil(begin + plan[i].at);
+                inject.tap(letters[static_cast<std::size_t>(plan[i].player - 1)],
+                           [&](SteadyTime time) { sent[i].store(nanoseconds(time)); });
+            }
+        });
+        // Each arrival is the earliest press of its letter not yet arrived.
+        std::vector<std::int64_t> received(plan.size(), -1);
+        const SteadyTime deadline = std::chrono::steady_clock::now() + 100ms + plan.back().at + 2s;
+        for (std::size_t arrived = 0; arrived < plan.size();) {
+            const Event event = nextEvent(connection, deadline);
+            if (!event)
                 break;
+            if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
+                continue;
+            const std::int64_t now = nanoseconds(std::chrono::steady_clock::now());
+            const auto key = reinterpret_cast<const xcb_key_press_event_t *>(event.get())->detail;
+            for (std::size_t i = 0; i < plan.size(); ++i) {
+                if (received[i] < 0 && letters[static_cast<std::size_t>(plan[i].player - 1)] == key) {
+                    received[i] = now;
+                    ++arrived;
+                    break;
+                }
             }
         }
-        ++received;
+        injector.join();
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            std::printf("%d %d %s %lld %lld\n", round, plan[i].player, plan[i].start ? "start" : "stop",
+                        static_cast<long long>(sent[i].load()), static_cast<long long>(received[i]));
+        }
     }
-    injector.join();
     xcb_disconnect(connection);
-    return received == presses ? 0 : 1;
+    return 0;
 }

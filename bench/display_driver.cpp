@@ -1,8 +1,10 @@
 // A steady figure for the running-time display: the instructions of one
 // display-second (a second's worth of refreshes with all 26 clocks running),
-// counted by callgrind around displaySecond().
-// Usage: valgrind --tool=callgrind --collect-atstart=no --toggle-collect='displaySecond*'
-//        zunpoko_display_driver [--every-ms]
+// in all threads, counted by callgrind from the start of the second to its end.
+// Usage: valgrind --tool=callgrind --callgrind-out-file=FILE zunpoko_display_driver [--refreshes N]
+//   FILE.1 then holds the second's counts. N: refreshes in the second; by
+//   default the running-time timer's own rate. Prints "N refreshes, M paints"
+//   for the counted second and fails unless each refresh painted.
 
 #include "main_window.h"
 #include "monotonic_clock.h"
@@ -14,7 +16,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <valgrind/callgrind.h>
+
 #include <cstdio>
+
+namespace {
 
 // Counts the paints of one widget.
 class PaintCounter : public QObject
@@ -29,9 +35,11 @@ public:
     }
 };
 
-// Each refresh is a tick of the running-time timer, then the painting it causes.
-[[gnu::noinline]] void displaySecond(QTimer *timer, int refreshes, const PaintCounter &line)
+// Each refresh is a tick of the running-time timer, then the painting it
+// causes; the paints it saw.
+int refresh(QTimer *timer, int refreshes, const PaintCounter &line)
 {
+    const int before = line.paints;
     for (int i = 0; i < refreshes; ++i) {
         const int painted = line.paints;
         QTimerEvent tick(timer->timerId());
@@ -39,12 +47,16 @@ public:
         for (int wait = 0; wait < 100 && line.paints == painted; ++wait)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    return line.paints - before;
 }
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const bool everyMs = app.arguments().contains(QStringLiteral("--every-ms"));
+    const QStringList arguments = app.arguments();
+    const qsizetype refreshesAt = arguments.indexOf(QStringLiteral("--refreshes"));
     MonotonicClock clock;
     MainWindow window(clock);
     window.show();
@@ -67,8 +79,13 @@ int main(int argc, char *argv[])
 
     PaintCounter line;
     window.findChild<QWidget *>(QStringLiteral("Label2(1)"))->installEventFilter(&line);
-    const int refreshes = everyMs ? 1000 : 1000 / timer->interval();
-    displaySecond(timer, refreshes, line);
-    std::printf("%d refreshes, %d paints\n", refreshes, line.paints);
-    return 0;
+    const int refreshes = refreshesAt > 0 && refreshesAt + 1 < arguments.size() ? arguments[refreshesAt + 1].toInt()
+                                                                                  : 1000 / timer->interval();
+    // A round's first frames make what later frames reuse: count a later second.
+    refresh(timer, refreshes, line);
+    CALLGRIND_ZERO_STATS;
+    const int paints = refresh(timer, refreshes, line);
+    CALLGRIND_DUMP_STATS_AT("display-second");
+    std::printf("%d refreshes, %d paints\n", refreshes, paints);
+    return paints == refreshes ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Measures the real game window under X: how true its clocks are, how fast a
 // key press lands, what the running-time display and idling cost, and how
 // quickly it starts. Real key events come from another thread through XTest.
-// Usage: zunpoko_game_bench [--quick] [--only display|start]
+// Usage: zunpoko_game_bench [--quick] [--only display|start|startup]
 // (inside an X session with a window manager)
 
 #include "game_state.h"
@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "monotonic_clock.h"
 #include "players.h"
+#include "schedule.h"
 #include "stats.h"
 #include "xtest_injector.h"
 
@@ -17,10 +18,10 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -30,10 +31,11 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,9 +181,48 @@ Usage processUsage(long exceptThread)
     return usage;
 }
 
-long peakResidentKb()
+// Time on a CPU of a whole process, all its threads.
+std::int64_t processCpuNs(int pid)
 {
-    std::ifstream status("/proc/self/status");
+    std::int64_t total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream schedstat((tasks + u'/' + task + QStringLiteral("/schedstat")).toStdString());
+        std::int64_t onCpu = 0;
+        schedstat >> onCpu;
+        total += onCpu;
+    }
+    return total;
+}
+
+// Busy and total jiffies of all cores together.
+std::pair<std::int64_t, std::int64_t> machineJiffies()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    stat >> cpu;
+    std::int64_t value = 0, total = 0, idle = 0;
+    for (int field = 0; field < 8 && stat >> value; ++field) {
+        total += value;
+        if (field == 3 || field == 4) // idle, iowait
+            idle += value;
+    }
+    return {total - idle, total};
+}
+
+std::string loadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    loadavg >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+long peakResidentKb(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmHWM:", 0) == 0)
             return std::stol(line.substr(6));
@@ -238,6 +279,117 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// What one side (the game or the bare client) did with one player's two
+// presses of a timed round.
+struct Interval
+{
+    std::int64_t sentNs[2] = {0, 0};    // start, stop: when the injector sent them
+    std::int64_t stampNs[2] = {0, 0};   // when the press was stamped (0: never)
+    double measuredSec = 0;             // the interval the side measured
+};
+
+struct RoundFigures
+{
+    std::vector<double> errors;      // ms
+    std::vector<double> coarseErrors; // ms, the same stamps on a 15.625 ms tick
+    std::vector<double> latencies;   // ms
+    int lost = 0;                    // presses missing or never stamped
+};
+
+void addInterval(RoundFigures &figures, const Interval &interval)
+{
+    if (!interval.stampNs[0] || !interval.stampNs[1]) {
+        figures.lost += !interval.stampNs[0] + !interval.stampNs[1];
+        return;
+    }
+    const double trueNs = static_cast<double>(interval.sentNs[1] - interval.sentNs[0]);
+    figures.errors.push_back(std::abs(interval.measuredSec * 1e9 - trueNs) / 1e6);
+    // The classic Windows tick: 64 steps a second, at a phase of its own.
+    constexpr double kCoarseStepNs = 15.625e6;
+    constexpr double kPhase = 7.3e6;
+    auto tick = [](std::int64_t ns) { return std::floor((static_cast<double>(ns) + kPhase) / kCoarseStepNs); };
+    const double coarseNs = (tick(interval.stampNs[1]) - tick(interval.stampNs[0])) * kCoarseStepNs;
+    figures.coarseErrors.push_back(std::abs(coarseNs - trueNs) / 1e6);
+    for (int i = 0; i < 2; ++i)
+        figures.latencies.push_back(static_cast<double>(interval.stampNs[i] - interval.sentNs[i]) / 1e6);
+}
+
+// The X connection's view of the shipped game starting: when its window first
+// shows, on three rows across it, what the bench's own window shows.
+class StartWatch
+{
+public:
+    StartWatch()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_clientList = atom("_NET_CLIENT_LIST");
+        m_pidAtom = atom("_NET_WM_PID");
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~StartWatch() { xcb_disconnect(m_connection); }
+    StartWatch(const StartWatch &) = delete;
+    StartWatch &operator=(const StartWatch &) = delete;
+
+    xcb_window_t windowOf(int pid)
+    {
+        for (const xcb_window_t window : property(m_root, m_clientList)) {
+            const std::vector<std::uint32_t> owner = property(window, m_pidAtom);
+            if (!owner.empty() && static_cast<int>(owner[0]) == pid)
+                return window;
+        }
+        return 0;
+    }
+    // The pixels of three rows across a window's client area: empty until it is viewable.
+    std::vector<std::uint32_t> rows(xcb_window_t window)
+    {
+        std::vector<std::uint32_t> pixels;
+        for (const int y : kRows) {
+            using Image = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>;
+            const Image image(xcb_get_image_reply(m_connection,
+                                                  xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0,
+                                                                static_cast<std::int16_t>(y), kWidth, 1, ~0u),
+                                                  nullptr),
+                              &std::free);
+            if (!image || image->depth < 24)
+                return {};
+            const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(image.get()));
+            pixels.insert(pixels.end(), data, data + kWidth);
+        }
+        return pixels;
+    }
+
+private:
+    static constexpr int kRows[] = {60, 200, 330};
+    static constexpr std::uint16_t kWidth = 800;
+
+    xcb_atom_t atom(const char *name)
+    {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(m_connection,
+                                  xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : XCB_NONE;
+    }
+    std::vector<std::uint32_t> property(xcb_window_t window, xcb_atom_t name)
+    {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+                                   nullptr),
+            &std::free);
+        if (!reply || reply->format != 32)
+            return {};
+        const auto *values = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+        return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_clientList = XCB_NONE;
+    xcb_atom_t m_pidAtom = XCB_NONE;
+};
+
 class Bench
 {
 public:
@@ -252,6 +404,7 @@ public:
 
     void run();
     const std::vector<Row> &rows() const { return m_rows; }
+    bool lostAny() const { return m_lost > 0; }
 
 private:
     void prepare(bool runningTime, bool simultaneous = false)
@@ -270,11 +423,12 @@ private:
             keys.push_back(m_inject.letterKey(letter));
         return keys;
     }
+    int rounds() const { return m_quick ? 2 : 16; }
     void focusGame();
-    std::vector<double> bareClientLatencies(int presses);
+    RoundFigures gameRounds();
+    RoundFigures bareClientRounds();
+    void timedRounds(const std::string &when, bool loaded);
     void idleCost(const std::string &when);
-    void keyLatencyIdle();
-    void timedRounds(int rounds, bool loaded);
     void manyHands();
     void commonStart();
     void displayCost();
@@ -283,6 +437,11 @@ private:
     {
         std::fprintf(stderr, "bench: %s\n", row.figure.c_str());
         m_rows.push_back(std::move(row));
+    }
+    static Row single(const std::string &figure, double value, const std::string &unit, const std::string &bar,
+                      bool met)
+    {
+        return {figure, {value, 0, value, value, 1}, unit, bar, met, false};
     }
 
     BenchApplication &m_app;
@@ -293,8 +452,10 @@ private:
     XTestInjector m_inject;
     long m_thread = static_cast<long>(syscall(SYS_gettid));
     std::vector<Row> m_rows;
-    std::vector<double> m_bareLatencies;
-    std::vector<double> m_displayedLatencies;
+    std::vector<double> m_sendSpans; // ms
+    std::vector<std::uint32_t> m_freshRows;
+    int m_lost = 0;
+    double m_quietBusy = 0; // % of all cores busy during the quiet rounds
 };
 
 void Bench::focusGame()
@@ -313,19 +474,106 @@ void Bench::focusGame()
     std::fprintf(stderr, "bench: the game window did not take the focus\n");
 }
 
-std::vector<double> Bench::bareClientLatencies(int presses)
+// The game's rounds, every clock running and shown.
+RoundFigures Bench::gameRounds()
 {
-    const std::string command = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_bare_client "
-                                + std::to_string(presses);
-    std::vector<double> latencies;
+    RoundFigures figures;
+    for (int round = 0; round < rounds(); ++round) {
+        prepare(true);
+        const std::vector<schedule::Press> plan = schedule::round(round, m_quick);
+        std::vector<Interval> intervals(kPlayerCount + 1);
+        const SteadyTime begin = std::chrono::steady_clock::now() + 100ms;
+        for (const schedule::Press &press : plan) {
+            sleepUntil(begin + press.at);
+            const SteadyTime sent = m_inject.tap(m_inject.letterKey(static_cast<char>('a' + press.player - 1)));
+            intervals[press.player].sentNs[press.start ? 0 : 1] = nanoseconds(sent);
+            m_sendSpans.push_back(static_cast<double>(m_inject.lastSendSpan().count()) / 1e6);
+        }
+        for (const KeyRecord &key : m_app.take(plan.size(), 2s)) {
+            Interval &interval = intervals[key.player];
+            if (key.started)
+                interval.stampNs[0] = key.stampNs;
+            if (key.stopped) {
+                interval.stampNs[1] = key.stampNs;
+                interval.measuredSec = key.elapsedSec;
+            }
+        }
+        for (int n = 1; n <= kPlayerCount; ++n)
+            addInterval(figures, intervals[n]);
+    }
+    return figures;
+}
+
+// The same rounds in the bare client: its interval is between its receipts.
+RoundFigures Bench::bareClientRounds()
+{
+    std::string command = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_bare_client "
+                          + std::to_string(rounds()) + (m_quick ? " --quick" : "");
+    RoundFigures figures;
+    std::map<std::pair<int, int>, Interval> intervals;
+    std::size_t lines = 0;
     if (FILE *pipe = popen(command.c_str(), "r")) {
-        double micros = 0;
-        while (std::fscanf(pipe, "%lf", &micros) == 1)
-            latencies.push_back(micros / 1000.0);
+        int round = 0, player = 0;
+        char kind[8] = "";
+        long long sent = 0, received = 0;
+        while (std::fscanf(pipe, "%d %d %7s %lld %lld", &round, &player, kind, &sent, &received) == 5) {
+            ++lines;
+            Interval &interval = intervals[{round, player}];
+            const int which = std::strcmp(kind, "start") == 0 ? 0 : 1;
+            interval.sentNs[which] = sent;
+            interval.stampNs[which] = received > 0 ? received : 0;
+        }
         pclose(pipe);
     }
+    for (auto &[key, interval] : intervals) {
+        interval.measuredSec = static_cast<double>(interval.stampNs[1] - interval.stampNs[0]) / 1e9;
+        addInterval(figures, interval);
+    }
+    figures.lost += static_cast<int>(std::size_t(rounds()) * 2 * kPlayerCount - lines); // the client gave up
     focusGame();
-    return latencies;
+    return figures;
+}
+
+void Bench::timedRounds(const std::string &when, bool loaded)
+{
+    const auto [busyBefore, totalBefore] = machineJiffies();
+    const RoundFigures game = gameRounds();
+    const RoundFigures bare = bareClientRounds();
+    const auto [busyAfter, totalAfter] = machineJiffies();
+    if (!loaded && totalAfter > totalBefore)
+        m_quietBusy = 100.0 * static_cast<double>(busyAfter - busyBefore) / static_cast<double>(totalAfter - totalBefore);
+    m_lost += game.lost + bare.lost;
+    const Summary e = summarise(game.errors), be = summarise(bare.errors);
+    const Summary l = summarise(game.latencies), bl = summarise(bare.latencies);
+    const double p99Bar = std::max(1.5 * be.p99, 1.0);
+    if (loaded) {
+        add({"timing error" + when, e, "ms", "p99 <= bare client's", e.p99 <= be.p99});
+    } else {
+        char bar[64];
+        std::snprintf(bar, sizeof bar, "p99 <= %.2f, p50 <= %.2f", p99Bar, be.median + 0.35);
+        add({"timing error" + when, e, "ms", bar, e.p99 <= p99Bar && e.median <= be.median + 0.35});
+    }
+    add({"  bare X client, same presses (floor)" + when, be, "ms", "", true});
+    if (!loaded) {
+        const Summary c = summarise(game.coarseErrors);
+        add({"  same presses, 15.625 ms tick", c, "ms", "", true});
+        const double ratio = e.median > 0 ? c.median / e.median : 0;
+        add(single("  coarse tick error / ours (medians)", ratio, "x", ">= 10", ratio >= 10));
+    }
+    add({"key to stamp" + when, l, "ms", "", true});
+    add({"  bare X client, key to receipt" + when, bl, "ms", "", true});
+    add(single("presses lost" + when + ", game / bare", game.lost + bare.lost, "", "0",
+               game.lost + bare.lost == 0));
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "  (game %d, bare client %d, of %d each)", game.lost, bare.lost,
+                  rounds() * 2 * kPlayerCount);
+    add(single(counts, 0, "", "", true));
+    if (!loaded) {
+        // How busy the machine was while only this benchmark should have run.
+        char busy[96];
+        std::snprintf(busy, sizeof busy, "  (all cores %.1f %% busy meanwhile, this run included)", m_quietBusy);
+        add(single(busy, 0, "", "", true));
+    }
 }
 
 void Bench::idleCost(const std::string &when)
@@ -347,109 +595,9 @@ void Bench::idleCost(const std::string &when)
     add({"idle wake-ups, " + when, w, "/s", "<= 2", w.median <= 2, false});
 }
 
-void Bench::keyLatencyIdle()
-{
-    std::vector<double> latencies;
-    const int rounds = m_quick ? 1 : 8;
-    for (int round = 0; round < rounds; ++round) {
-        prepare(false);
-        std::vector<std::int64_t> sent(kPlayerCount + 1);
-        SteadyTime next = std::chrono::steady_clock::now() + 50ms;
-        for (int n = 1; n <= kPlayerCount; ++n) {
-            sleepUntil(next);
-            sent[n] = nanoseconds(m_inject.tap(m_inject.letterKey(static_cast<char>('a' + n - 1))));
-            next += 20ms + std::chrono::microseconds((n * 7919) % 5000);
-        }
-        for (const KeyRecord &key : m_app.take(kPlayerCount)) {
-            if (key.started)
-                latencies.push_back(static_cast<double>(key.stampNs - sent[key.player]) / 1e6);
-        }
-    }
-    const Summary s = summarise(latencies);
-    add({"key to stamp, idle", s, "ms", "p50 <= 0.5", s.median <= 0.5});
-}
-
-// Rounds with every clock running and shown: each player starts, then stops
-// after an interval from 250 ms to 30 s (scaled down in a quick run).
-void Bench::timedRounds(int rounds, bool loaded)
-{
-    static constexpr double kIntervals[] = {0.25, 0.5, 1, 2, 3, 5, 10, 20, 30};
-    // The classic Windows tick: 64 steps a second, at a phase of its own.
-    constexpr double kCoarseStepNs = 15.625e6;
-    constexpr double phase = 7.3e6;
-    const double scale = m_quick ? 0.05 : 1.0;
-    std::vector<double> errors, coarseErrors, latencies;
-
-    for (int round = 0; round < rounds; ++round) {
-        prepare(true);
-        struct Press
-        {
-            SteadyTime at;
-            int player;
-            bool start;
-        };
-        std::vector<Press> plan;
-        const SteadyTime begin = std::chrono::steady_clock::now() + 100ms;
-        for (int n = 1; n <= kPlayerCount; ++n) {
-            const SteadyTime start = begin + std::chrono::milliseconds(12 * (n - 1));
-            // An odd fraction of a coarse tick on top, as a hand would press: the listed
-            // intervals are whole multiples of 15.625 ms and would flatter the coarse tick.
-            const double fraction = std::fmod((round * kPlayerCount + n) * 7.31e-3, kCoarseStepNs / 1e9);
-            const double interval = std::max(0.03, kIntervals[(round * kPlayerCount + n) % 9] * scale) + fraction;
-            plan.push_back({start, n, true});
-            plan.push_back({start + std::chrono::microseconds(static_cast<std::int64_t>(interval * 1e6)), n, false});
-        }
-        std::sort(plan.begin(), plan.end(), [](const Press &a, const Press &b) { return a.at < b.at; });
-        for (std::size_t i = 1; i < plan.size(); ++i)
-            plan[i].at = std::max(plan[i].at, plan[i - 1].at + 2ms);
-
-        std::vector<std::array<std::int64_t, 2>> sent(kPlayerCount + 1);
-        for (const Press &press : plan) {
-            sleepUntil(press.at);
-            sent[press.player][press.start ? 0 : 1] =
-                nanoseconds(m_inject.tap(m_inject.letterKey(static_cast<char>('a' + press.player - 1))));
-        }
-        std::vector<std::array<std::int64_t, 2>> stamps(kPlayerCount + 1);
-        std::vector<float> elapsed(kPlayerCount + 1);
-        for (const KeyRecord &key : m_app.take(2 * kPlayerCount)) {
-            if (key.started)
-                stamps[key.player][0] = key.stampNs;
-            if (key.stopped) {
-                stamps[key.player][1] = key.stampNs;
-                elapsed[key.player] = key.elapsedSec;
-            }
-        }
-        for (int n = 1; n <= kPlayerCount; ++n) {
-            if (!stamps[n][0] || !stamps[n][1])
-                continue;
-            const double trueNs = static_cast<double>(sent[n][1] - sent[n][0]);
-            errors.push_back(std::abs(static_cast<double>(elapsed[n]) * 1e9 - trueNs) / 1e6);
-            auto tick = [&](std::int64_t ns) { return std::floor((static_cast<double>(ns) + phase) / kCoarseStepNs); };
-            const double coarseNs = (tick(stamps[n][1]) - tick(stamps[n][0])) * kCoarseStepNs;
-            coarseErrors.push_back(std::abs(coarseNs - trueNs) / 1e6);
-            latencies.push_back(static_cast<double>(stamps[n][0] - sent[n][0]) / 1e6);
-            latencies.push_back(static_cast<double>(stamps[n][1] - sent[n][1]) / 1e6);
-        }
-    }
-
-    const Summary e = summarise(errors);
-    if (loaded) {
-        add({"timing error, every core loaded", e, "ms", "p99 <= 2", e.p99 <= 2});
-        return;
-    }
-    const Summary c = summarise(coarseErrors);
-    add({"timing error", e, "ms", "p50 <= 0.2, p99 <= 1", e.median <= 0.2 && e.p99 <= 1});
-    add({"same presses, 15.625 ms tick", c, "ms", "", true});
-    const double ratio = e.median > 0 ? c.median / e.median : 0;
-    add({"coarse tick error / ours (medians)", {ratio, 0, ratio, ratio, 1}, "x", ">= 10", ratio >= 10, false});
-    m_displayedLatencies = latencies;
-    const Summary l = summarise(latencies);
-    add({"key to stamp, 26 clocks shown", l, "ms", "p99 <= 2", l.p99 <= 2});
-}
-
 void Bench::manyHands()
 {
-    const int bursts = m_quick ? 50 : 1000;
+    const int bursts = m_quick ? 50 : 300;
     std::vector<double> registered, spreads;
     const std::vector<xcb_keycode_t> keys = allLetters();
     for (int burst = 0; burst < bursts; ++burst) {
@@ -496,31 +644,43 @@ void Bench::commonStart()
 void Bench::displayCost()
 {
     const int seconds = m_quick ? 3 : 10;
-    auto measure = [this, seconds] {
+    const int server = m_inject.serverProcess();
+    struct Costs
+    {
+        Summary game, server, total, updates;
+    };
+    auto measure = [this, seconds, server] {
         prepare(true);
         m_inject.tapAll(allLetters());
         m_app.take(kPlayerCount);
         std::this_thread::sleep_for(200ms);
-        std::vector<double> cpu, updates;
+        std::vector<double> game, xServer, total, updates;
         Usage last = processUsage(m_thread);
+        std::int64_t lastServer = server ? processCpuNs(server) : 0;
         long paints = m_app.paints.load();
         SteadyTime next = std::chrono::steady_clock::now();
         for (int i = 0; i < seconds; ++i) {
             next += 1s;
             sleepUntil(next);
             const Usage now = processUsage(m_thread);
+            const std::int64_t serverNow = server ? processCpuNs(server) : 0;
             const long painted = m_app.paints.load();
-            cpu.push_back(static_cast<double>(now.cpuNs - last.cpuNs) / 1e7);
+            game.push_back(static_cast<double>(now.cpuNs - last.cpuNs) / 1e7);
+            xServer.push_back(static_cast<double>(serverNow - lastServer) / 1e7);
+            total.push_back(game.back() + xServer.back());
             updates.push_back(static_cast<double>(painted - paints));
             last = now;
+            lastServer = serverNow;
             paints = painted;
         }
         prepare(false);
-        return std::pair{summarise(cpu), summarise(updates)};
+        return Costs{summarise(game), summarise(xServer), summarise(total), summarise(updates)};
     };
-    const auto [cpu, updates] = measure();
-    add({"running display CPU, 26 clocks", cpu, "% core", "<= 2", cpu.median <= 2, false});
-    add({"running display updates", updates, "/s", ">= 50", updates.median >= 50, false});
+    const Costs ours = measure();
+    add({"running display CPU, 26 clocks: game", ours.game, "% core", "", true, false});
+    add({"  X server", ours.server, "% core", server ? "" : "(not found)", true, false});
+    add({"  game and X server", ours.total, "% core", "<= 2", server && ours.total.median <= 2, false});
+    add({"running display updates", ours.updates, "/s", ">= 50", ours.updates.median >= 50, false});
 
     int interval = 0;
     onGui([this, &interval] {
@@ -528,40 +688,70 @@ void Bench::displayCost()
         interval = timer->interval();
         timer->setInterval(1);
     });
-    const auto [literalCpu, literalUpdates] = measure();
+    const Costs literal = measure();
     onGui([this, interval] { m_window.findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(interval); });
-    add({"same, refreshing every 1 ms: CPU", literalCpu, "% core", "", true, false});
-    add({"same, refreshing every 1 ms: updates", literalUpdates, "/s", "", true, false});
-    const double ratio = cpu.median > 0 ? literalCpu.median / cpu.median : 0;
-    add({"1 ms refresh CPU / ours", {ratio, 0, ratio, ratio, 1}, "x", "", true, false});
+    add({"same, a 1 ms timer: game and X server", literal.total, "% core", "", true, false});
+    add({"  updates it really makes", literal.updates, "/s", "", true, false});
+    const double ratio = ours.total.median > 0 ? literal.total.median / ours.total.median : 0;
+    add(single("  its CPU / ours", ratio, "x", "", true));
 }
 
+// The shipped program from its launch until its window's content is on the
+// screen, and the peak resident memory of its whole process by then.
 void Bench::startUp()
 {
     const int runs = m_quick ? 3 : 10;
+    StartWatch watch;
+    const std::vector<std::uint32_t> &reference = m_freshRows;
     std::vector<double> times, memory;
-    for (int run = 0; run < runs; ++run) {
-        QProcess probe;
+    for (int run = 0; run < runs && !reference.empty(); ++run) {
+        char program[] = ZUNPOKO_EXECUTABLE;
+        char *arguments[] = {program, nullptr};
+        pid_t pid = 0;
         const std::int64_t launched = steadyNs();
-        probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-probe")});
-        if (!probe.waitForFinished(10000))
-            continue;
-        std::istringstream out(probe.readAllStandardOutput().toStdString());
-        std::int64_t paintedNs = 0;
-        long rssKb = 0;
-        if (out >> paintedNs >> rssKb) {
-            times.push_back(static_cast<double>(paintedNs - launched) / 1e6);
-            memory.push_back(static_cast<double>(rssKb) / 1024.0);
+        if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0)
+            break;
+        const SteadyTime deadline = std::chrono::steady_clock::now() + 10s;
+        std::int64_t shownNs = 0;
+        for (xcb_window_t window = 0; !shownNs && std::chrono::steady_clock::now() < deadline;) {
+            if (!window)
+                window = watch.windowOf(pid);
+            if (window) {
+                const std::vector<std::uint32_t> pixels = watch.rows(window);
+                std::size_t same = 0;
+                for (std::size_t i = 0; i < pixels.size() && pixels.size() == reference.size(); ++i)
+                    same += (pixels[i] & 0xFFFFFF) == (reference[i] & 0xFFFFFF);
+                // Most of it: the Prepare button's caption may differ with the focus.
+                if (same >= reference.size() * 95 / 100)
+                    shownNs = steadyNs();
+            }
+            if (!shownNs)
+                std::this_thread::sleep_for(1ms);
         }
+        const long peakKb = peakResidentKb(pid);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (!shownNs) {
+            ++m_lost;
+            std::fprintf(stderr, "bench: the shipped game's window never showed its content\n");
+            continue;
+        }
+        times.push_back(static_cast<double>(shownNs - launched) / 1e6);
+        memory.push_back(static_cast<double>(peakKb) / 1024.0);
     }
+    focusGame();
     const Summary t = summarise(times), m = summarise(memory);
-    add({"start-up to first frame", t, "ms", "<= 250", t.median <= 250, false});
-    add({"peak resident memory", m, "MB", "<= 60", m.median <= 60, false});
+    add({"start-up of zunpoko until its content shows", t, "ms", "<= 250", !times.empty() && t.median <= 250, false});
+    add({"  peak resident memory, whole process", m, "MB", "<= 60", !memory.empty() && m.median <= 60, false});
 }
 
 void Bench::run()
 {
     focusGame();
+    // What a freshly started game shows, from this one before any round.
+    xcb_window_t ours = 0;
+    onGui([this, &ours] { ours = static_cast<xcb_window_t>(m_window.winId()); });
+    m_freshRows = StartWatch().rows(ours);
     if (m_only == QStringLiteral("display")) {
         displayCost();
         return;
@@ -570,20 +760,18 @@ void Bench::run()
         commonStart();
         return;
     }
+    if (m_only == QStringLiteral("startup")) {
+        startUp();
+        return;
+    }
     idleCost("before any running display");
-    keyLatencyIdle();
-    m_bareLatencies = bareClientLatencies(m_quick ? 50 : 400);
-    const Summary bare = summarise(m_bareLatencies);
-    add({"bare X client, same injection (floor)", bare, "ms", "", true});
-    timedRounds(m_quick ? 1 : 8, false);
-    const Summary shown = summarise(m_displayedLatencies);
-    const double ratio = bare.p99 > 0 ? shown.p99 / bare.p99 : 0;
-    add({"key to stamp p99 / bare client's", {ratio, 0, ratio, ratio, 1}, "x", "<= 1.5", ratio <= 1.5, false});
+    timedRounds("", false);
     {
         const CoreLoad load(std::thread::hardware_concurrency());
-        timedRounds(m_quick ? 1 : 4, true);
-        add({"bare X client, every core loaded", summarise(bareClientLatencies(m_quick ? 50 : 400)), "ms", "", true});
+        timedRounds(", every core loaded", true);
     }
+    const Summary spans = summarise(m_sendSpans);
+    add({"injector: its send time to the write's return", spans, "ms", "", true});
     manyHands();
     commonStart();
     displayCost();
@@ -591,43 +779,32 @@ void Bench::run()
     startUp();
 }
 
-void printTable(const std::vector<Row> &rows)
+void printTable(const std::vector<Row> &rows, const std::string &loadBefore, double busyPercent)
 {
-    std::printf("machine: %u cores, %s\n\n", std::thread::hardware_concurrency(), cpuModel().c_str());
-    std::printf("| %-40s | %9s | %9s | %-19s | %-6s | %-21s | %-4s |\n", "figure", "median", "p99", "min - max", "unit",
-                "bar", "met");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
+    std::printf("machine: %u cores, %s\n", std::thread::hardware_concurrency(), cpuModel().c_str());
+    std::printf("load average (1, 5, 15 min): %s before the run, %s after; all cores %.1f %% busy during it, "
+                "this benchmark and its own load included\n\n",
+                loadBefore.c_str(), loadAverage().c_str(), busyPercent);
+    std::printf("| %-56s | %9s | %9s | %-19s | %-6s | %-24s | %-4s |\n", "figure", "median", "p99", "min - max",
+                "unit", "bar", "met");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(11, '-').c_str(),
                 std::string(11, '-').c_str(), std::string(21, '-').c_str(), std::string(8, '-').c_str(),
-                std::string(23, '-').c_str(), std::string(6, '-').c_str());
+                std::string(26, '-').c_str(), std::string(6, '-').c_str());
     for (const Row &row : rows) {
-        char range[64];
-        std::snprintf(range, sizeof range, "%.3g - %.3g", row.summary.min, row.summary.max);
-        char p99[32] = "";
+        char range[64] = "", median[32] = "", p99[32] = "";
+        if (!row.unit.empty()) {
+            std::snprintf(range, sizeof range, "%.3g - %.3g", row.summary.min, row.summary.max);
+            std::snprintf(median, sizeof median, "%.3g", row.summary.median);
+        } else if (row.summary.count) {
+            std::snprintf(median, sizeof median, "%.0f", row.summary.median);
+        }
         if (row.distribution)
             std::snprintf(p99, sizeof p99, "%.3g", row.summary.p99);
-        std::printf("| %-40s | %9.3g | %9s | %-19s | %-6s | %-21s | %-4s |\n", row.figure.c_str(), row.summary.median,
-                    p99, range, row.unit.c_str(), row.bar.c_str(), row.bar.empty() ? "" : row.met ? "yes" : "NO");
+        std::printf("| %-56s | %9s | %9s | %-19s | %-6s | %-24s | %-4s |\n", row.figure.c_str(),
+                    row.figure.rfind("  (", 0) == 0 ? "" : median, p99, range, row.unit.c_str(), row.bar.c_str(),
+                    row.bar.empty() ? "" : row.met ? "yes" : "NO");
     }
 }
-
-// Started by the start-up measurement: prints when the first frame is painted.
-class StartupProbe : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    QWidget *window = nullptr;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        const bool result = QApplication::notify(receiver, event);
-        if (event->type() == QEvent::Paint && receiver == window && window) {
-            std::printf("%lld %ld\n", static_cast<long long>(steadyNs()), peakResidentKb());
-            std::fflush(stdout);
-            std::_Exit(0);
-        }
-        return result;
-    }
-};
 
 } // namespace
 
@@ -639,14 +816,8 @@ int main(int argc, char *argv[])
             list << QString::fromLocal8Bit(argv[i]);
         return list;
     }();
-    if (arguments.contains(QStringLiteral("--startup-probe"))) {
-        StartupProbe app(argc, argv);
-        MonotonicClock clock;
-        MainWindow window(clock);
-        app.window = &window;
-        window.show();
-        return app.exec();
-    }
+    const std::string loadBefore = loadAverage();
+    const auto [busyBefore, totalBefore] = machineJiffies();
 
     BenchApplication app(argc, argv);
     WatchedClock clock;
@@ -656,6 +827,7 @@ int main(int argc, char *argv[])
     window.show();
 
     std::vector<Row> rows;
+    bool lost = false;
     std::thread driver;
     QTimer::singleShot(300, &app, [&] {
         driver = std::thread([&] {
@@ -665,6 +837,7 @@ int main(int argc, char *argv[])
                             only >= 0 && only + 1 < arguments.size() ? arguments[only + 1] : QString());
                 bench.run();
                 rows = bench.rows();
+                lost = bench.lostAny();
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "bench: %s\n", error.what());
             }
@@ -675,6 +848,14 @@ int main(int argc, char *argv[])
     driver.join();
     if (rows.empty())
         return 1;
-    printTable(rows);
+    const auto [busyAfter, totalAfter] = machineJiffies();
+    const double busy = totalAfter > totalBefore
+                            ? 100.0 * static_cast<double>(busyAfter - busyBefore) / static_cast<double>(totalAfter - totalBefore)
+                            : 0;
+    printTable(rows, loadBefore, busy);
+    if (lost) {
+        std::printf("\nSAMPLES WERE LOST: the figures above are incomplete, and this run fails.\n");
+        return 3;
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <xcb/xtest.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -58,26 +60,40 @@ void XTestInjector::send(std::uint8_t type, xcb_keycode_t key)
     xcb_test_fake_input(m_connection, type, key, XCB_CURRENT_TIME, m_root, 0, 0, 0);
 }
 
-SteadyTime XTestInjector::tap(xcb_keycode_t key, const std::function<void(SteadyTime)> &beforeSend)
+SteadyTime XTestInjector::flush(const std::function<void(SteadyTime)> &beforeSend)
 {
     const SteadyTime sent = std::chrono::steady_clock::now();
     if (beforeSend)
         beforeSend(sent);
+    xcb_flush(m_connection);
+    m_lastSendSpan = std::chrono::steady_clock::now() - sent;
+    return sent;
+}
+
+SteadyTime XTestInjector::tap(xcb_keycode_t key, const std::function<void(SteadyTime)> &beforeSend)
+{
+    // xcb only queues a request until the flush, which writes them all.
     send(XCB_KEY_PRESS, key);
     send(XCB_KEY_RELEASE, key);
-    xcb_flush(m_connection);
-    return sent;
+    return flush(beforeSend);
 }
 
 SteadyTime XTestInjector::tapAll(const std::vector<xcb_keycode_t> &keys)
 {
-    const SteadyTime sent = std::chrono::steady_clock::now();
     for (const xcb_keycode_t key : keys)
         send(XCB_KEY_PRESS, key);
     for (const xcb_keycode_t key : keys)
         send(XCB_KEY_RELEASE, key);
-    xcb_flush(m_connection);
-    return sent;
+    return flush({});
+}
+
+int XTestInjector::serverProcess() const
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(xcb_get_file_descriptor(m_connection), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+        return 0;
+    return peer.pid;
 }
 
 void sleepUntil(SteadyTime deadline)
