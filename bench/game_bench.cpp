@@ -8,6 +8,7 @@
 #include "key_codes.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
+#include "panel_colours.h"
 #include "players.h"
 #include "schedule.h"
 #include "stats.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -146,6 +150,49 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<KeyRecord> m_records;
+};
+
+// The floor of any display of 26 changing lines drawn with widgets: a plain
+// window of the game's size that, at every tick of a timer like the running
+// display's, repaints the places of the 26 lower lines with their background
+// and draws no text: one widget, one paint a tick, nothing laid out or drawn.
+class FloorDisplay : public QWidget
+{
+public:
+    FloorDisplay(const MainWindow &game, const QTimer &runningTimer)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFixedSize(game.size());
+        for (int player = 1; player <= kPlayerCount; ++player) {
+            const auto *line = game.findChild<const QWidget *>(QStringLiteral("Label2(%1)").arg(player));
+            m_lines.push_back(QRect(line->mapTo(&game, QPoint()), line->size()));
+        }
+        m_timer.setInterval(runningTimer.interval());
+        m_timer.setTimerType(runningTimer.timerType());
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (const QRect &line : m_lines)
+                update(line);
+        });
+        // Beside the game, so that neither hides the other.
+        move(game.frameGeometry().left(), game.frameGeometry().bottom() + 10);
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    std::atomic<long> paints{0};
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paints.fetch_add(1);
+        QPainter painter(this);
+        for (const QRect &rect : event->region())
+            painter.fillRect(rect, panel_colours::kRunning);
+    }
+
+private:
+    QTimer m_timer{this};
+    std::vector<QRect> m_lines;
 };
 
 template<typename Function>
@@ -649,47 +696,72 @@ void Bench::displayCost()
     {
         Summary game, server, total, updates;
     };
-    auto measure = [this, seconds, server] {
-        prepare(true);
-        m_inject.tapAll(allLetters());
-        m_app.take(kPlayerCount);
+    // CPU per second, of this process's threads and the X server, while a
+    // display runs; updates are its paints (of one line, for the game).
+    auto measure = [this, seconds, server](const std::atomic<long> &paints) {
         std::this_thread::sleep_for(200ms);
         std::vector<double> game, xServer, total, updates;
         Usage last = processUsage(m_thread);
         std::int64_t lastServer = server ? processCpuNs(server) : 0;
-        long paints = m_app.paints.load();
+        long painted = paints.load();
         SteadyTime next = std::chrono::steady_clock::now();
         for (int i = 0; i < seconds; ++i) {
             next += 1s;
             sleepUntil(next);
             const Usage now = processUsage(m_thread);
             const std::int64_t serverNow = server ? processCpuNs(server) : 0;
-            const long painted = m_app.paints.load();
+            const long paintedNow = paints.load();
             game.push_back(static_cast<double>(now.cpuNs - last.cpuNs) / 1e7);
             xServer.push_back(static_cast<double>(serverNow - lastServer) / 1e7);
             total.push_back(game.back() + xServer.back());
-            updates.push_back(static_cast<double>(painted - paints));
+            updates.push_back(static_cast<double>(paintedNow - painted));
             last = now;
             lastServer = serverNow;
-            paints = painted;
+            painted = paintedNow;
         }
-        prepare(false);
         return Costs{summarise(game), summarise(xServer), summarise(total), summarise(updates)};
     };
-    const Costs ours = measure();
+    auto runningClocks = [this, &measure] {
+        prepare(true);
+        m_inject.tapAll(allLetters());
+        m_app.take(kPlayerCount);
+        const Costs costs = measure(m_app.paints);
+        prepare(false);
+        return costs;
+    };
+    auto *timer = m_window.findChild<QTimer *>(QStringLiteral("Timer1"));
+
+    const Costs ours = runningClocks();
     add({"running display CPU, 26 clocks: game", ours.game, "% core", "", true, false});
     add({"  X server", ours.server, "% core", server ? "" : "(not found)", true, false});
     add({"  game and X server", ours.total, "% core", "<= 2", server && ours.total.median <= 2, false});
     add({"running display updates", ours.updates, "/s", ">= 50", ours.updates.median >= 50, false});
 
+    // The same sitting's floor, with the game's window idle beside it.
+    std::unique_ptr<FloorDisplay> floor;
+    onGui([this, timer, &floor] {
+        floor = std::make_unique<FloorDisplay>(m_window, *timer);
+        floor->show();
+    });
+    std::this_thread::sleep_for(300ms); // mapped and painted whole
+    onGui([&floor] { floor->start(); });
+    const Costs bare = measure(floor->paints);
+    onGui([&floor] { floor.reset(); });
+    add({"floor, one widget repainting the lines' places: process", bare.game, "% core", "",
+         true, false});
+    add({"  X server", bare.server, "% core", "", true, false});
+    add({"  this process and X server", bare.total, "% core", "", true, false});
+    add({"  its updates", bare.updates, "/s", "", true, false});
+    const double overFloor = bare.total.median > 0 ? ours.total.median / bare.total.median : 0;
+    add(single("  game's display and X server / floor's (medians)", overFloor, "x", "", true));
+
     int interval = 0;
-    onGui([this, &interval] {
-        auto *timer = m_window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    onGui([timer, &interval] {
         interval = timer->interval();
         timer->setInterval(1);
     });
-    const Costs literal = measure();
-    onGui([this, interval] { m_window.findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(interval); });
+    const Costs literal = runningClocks();
+    onGui([timer, interval] { timer->setInterval(interval); });
     add({"same, a 1 ms timer: game and X server", literal.total, "% core", "", true, false});
     add({"  updates it really makes", literal.updates, "/s", "", true, false});
     const double ratio = ours.total.median > 0 ? literal.total.median / ours.total.median : 0;
