@@ -174,8 +174,8 @@ public:
             for (const QRect &line : m_lines)
                 update(line);
         });
-        // Beside the game, so that neither hides the other.
-        move(game.frameGeometry().left(), game.frameGeometry().bottom() + 10);
+        // Over the idle game, so that all of it is on the screen, as the game's is.
+        move(game.frameGeometry().topLeft());
     }
     void start() { m_timer.start(); }
     void stop() { m_timer.stop(); }
@@ -737,7 +737,7 @@ void Bench::displayCost()
     add({"  game and X server", ours.total, "% core", "<= 2", server && ours.total.median <= 2, false});
     add({"running display updates", ours.updates, "/s", ">= 50", ours.updates.median >= 50, false});
 
-    // The same sitting's floor, with the game's window idle beside it.
+    // The same sitting's floor, over the game's window while it idles.
     std::unique_ptr<FloorDisplay> floor;
     onGui([this, timer, &floor] {
         floor = std::make_unique<FloorDisplay>(m_window, *timer);
