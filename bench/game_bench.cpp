@@ -208,18 +208,19 @@ struct Usage
     std::int64_t wakeups = 0;
 };
 
-Usage processUsage(long exceptThread)
+// Of every thread of a process but one (a thread id, or 0 for none).
+Usage usageOf(const QString &process, long exceptThread = 0)
 {
     Usage usage;
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &task : tasks) {
+    const QString tasks = process + QStringLiteral("/task/");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (task.toLong() == exceptThread)
             continue;
-        std::ifstream schedstat("/proc/self/task/" + task.toStdString() + "/schedstat");
+        std::ifstream schedstat((tasks + task + QStringLiteral("/schedstat")).toStdString());
         std::int64_t onCpu = 0;
         schedstat >> onCpu;
         usage.cpuNs += onCpu;
-        std::ifstream status("/proc/self/task/" + task.toStdString() + "/status");
+        std::ifstream status((tasks + task + QStringLiteral("/status")).toStdString());
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 usage.wakeups += std::stoll(line.substr(line.find(':') + 1));
@@ -228,18 +229,16 @@ Usage processUsage(long exceptThread)
     return usage;
 }
 
+// This process, but for the benchmark's own driving thread.
+Usage processUsage(long exceptThread)
+{
+    return usageOf(QStringLiteral("/proc/self"), exceptThread);
+}
+
 // Time on a CPU of a whole process, all its threads.
 std::int64_t processCpuNs(int pid)
 {
-    std::int64_t total = 0;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        std::ifstream schedstat((tasks + u'/' + task + QStringLiteral("/schedstat")).toStdString());
-        std::int64_t onCpu = 0;
-        schedstat >> onCpu;
-        total += onCpu;
-    }
-    return total;
+    return usageOf(QStringLiteral("/proc/%1").arg(pid)).cpuNs;
 }
 
 // Busy and total jiffies of all cores together.
