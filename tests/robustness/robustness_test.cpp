@@ -1,6 +1,7 @@
 #include "fake_clock.h"
 #include "game_state.h"
 #include "main_window.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ private:
     template<typename T = QWidget>
     T *child(const QString &name) const
     {
-        return m_window->findChild<T *>(name);
+        return ::child<T>(*m_window, name);
     }
     QPushButton *prepare() const { return child<QPushButton>(QStringLiteral("Command1")); }
     void key(int qtKey, const QString &text, bool autoRepeat = false)

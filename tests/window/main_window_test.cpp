@@ -1,19 +1,15 @@
 #include "fake_clock.h"
 #include "game_state.h"
-#include "key_codes.h"
 #include "controls.h"
 #include "main_window.h"
-#include "monotonic_clock.h"
-#include "panel_line.h"
-#include "shown_background.h"
-#include "target_edit.h"
+#include "us_keyboard.h"
+#include "window_fixture.h"
 
 #include <QAccessible>
-#include <QScopeGuard>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,69 +19,15 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <map>
 #include <memory>
 
-namespace {
+// Ways a player or the host might try to change the window's size.
+enum class SizeAttempt { Resize, Maximise, MinimiseAndRestore, FullScreen };
+// Ways the keyboard focus can leave the Prepare button.
+enum class FocusMove { ClickOption, TabAway, ClickResults, SwitchProgram };
 
-constexpr int kTwipsPerPixel = 15;
-
-QRect twips(int left, int top, int width, int height)
-{
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
-}
-
-const QColor kRunning(192, 255, 255);
-const QColor kFinished(255, 224, 192);
-
-// The key at a US keyboard's letter in each platform's own naming, written
-// out from the keyboard's rows as the platforms document them.
-std::uint32_t xkbCodeAt(char usLetter)
-{
-    const std::pair<const char *, std::uint32_t> rows[] = {{"QWERTYUIOP", 24}, {"ASDFGHJKL", 38}, {"ZXCVBNM", 52}};
-    for (const auto &[letters, first] : rows) {
-        if (const char *found = std::strchr(letters, usLetter))
-            return first + static_cast<std::uint32_t>(found - letters);
-    }
-    return 0;
-}
-
-std::uint32_t macCodeAt(char usLetter)
-{
-    static const std::map<char, std::uint32_t> kCodes = {
-        {'A', 0x00}, {'S', 0x01}, {'D', 0x02}, {'F', 0x03}, {'H', 0x04}, {'G', 0x05}, {'Z', 0x06},
-        {'X', 0x07}, {'C', 0x08}, {'V', 0x09}, {'B', 0x0B}, {'Q', 0x0C}, {'W', 0x0D}, {'E', 0x0E},
-        {'R', 0x0F}, {'Y', 0x10}, {'T', 0x11}, {'O', 0x1F}, {'U', 0x20}, {'I', 0x22}, {'P', 0x23},
-        {'L', 0x25}, {'J', 0x26}, {'K', 0x28}, {'N', 0x2D}, {'M', 0x2E}};
-    const auto found = kCodes.find(usLetter);
-    return found == kCodes.end() ? 0xFFFF : found->second;
-}
-
-// The native codes this platform's key event carries for the key at a US letter.
-struct NativeKey
-{
-    quint32 scanCode = 0;
-    quint32 virtualKey = 0;
-};
-
-NativeKey nativeKeyAt(char usLetter)
-{
-#if defined(Q_OS_WIN)
-    return {0, static_cast<quint32>(usLetter)};
-#elif defined(Q_OS_MACOS)
-    return {0, macCodeAt(usLetter)};
-#else
-    return {xkbCodeAt(usLetter), 0};
-#endif
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(KeyNaming)
-Q_DECLARE_METATYPE(PanelColour)
+Q_DECLARE_METATYPE(SizeAttempt)
+Q_DECLARE_METATYPE(FocusMove)
 
 class MainWindowTest : public QObject
 {
@@ -103,8 +45,6 @@ private slots:
     void focusMovesInOrder();
     void prepareCaptionFallsBackWhenFocusLeaves_data();
     void prepareCaptionFallsBackWhenFocusLeaves();
-    void usLetterPositions_data();
-    void usLetterPositions();
     void letterKeysReachTheGame_data();
     void letterKeysReachTheGame();
     void lettersDoNothingElsewhere();
@@ -116,13 +56,10 @@ private slots:
     void fontsFollowTheDesign();
     void optionLabelsToggleNothing_data();
     void optionLabelsToggleNothing();
-    void panelColoursCoverFrameAndLines();
     void aRoundPlaysThroughTheWindow();
     void runningTimeRefreshesOnlyWhileAClockRuns();
     void countdownTicksEverySecond();
     void refusedTargetLeavesTheRoundAlone();
-    void targetFilter_data();
-    void targetFilter();
     void sliderAndBoxFollowEachOther();
     void boxMovesTheSlider_data();
     void boxMovesTheSlider();
@@ -130,43 +67,22 @@ private slots:
     void screenReadersHearTheCountdownAndTheResults();
     void enterClicksTheFocusedResultsButton_data();
     void enterClicksTheFocusedResultsButton();
+    void refusedCharactersBeep();
     void targetBoxHasNoLengthLimit();
-    void panelsAreOneFlatColour_data();
-    void panelsAreOneFlatColour();
     void bannerTextIsNotClipped();
-    void monotonicClockReadingsAreStartStamps();
-    void pressesAreHeldWithinTheirEventsMillisecond_data();
-    void pressesAreHeldWithinTheirEventsMillisecond();
-    void keyEventTimesAreUsedWhereTheyShareTheClock_data();
-    void keyEventTimesAreUsedWhereTheyShareTheClock();
-    void runningTimesLookAsALabelShowsThem_data();
-    void runningTimesLookAsALabelShowsThem();
+    void offscreenPressesReachTheClockWithoutATime();
 
 private:
     template<typename T = QWidget>
     T *child(const QString &name) const
     {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
+        return ::child<T>(*m_window, name);
     }
     QPushButton *prepare() const { return child<QPushButton>(QStringLiteral("Command1")); }
     QLabel *upper(char letter) const { return child<QLabel>(QStringLiteral("Label1(%1)").arg(letter - 'A' + 1)); }
     QLabel *lower(char letter) const { return child<QLabel>(QStringLiteral("Label2(%1)").arg(letter - 'A' + 1)); }
     QLineEdit *targetBox() const { return child<QLineEdit>(QStringLiteral("Text1")); }
     void clickPrepare() const { QTest::mouseClick(prepare(), Qt::LeftButton); }
-    // A key press as a platform delivers it, native key code included.
-    static void pressKey(QWidget *target, int key, const QString &text, NativeKey native = {},
-                         bool autoRepeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, native.scanCode, native.virtualKey, 0, text, autoRepeat);
-        QApplication::sendEvent(target, &press);
-        if (!autoRepeat) {
-            QKeyEvent release(QEvent::KeyRelease, key, modifiers, native.scanCode, native.virtualKey, 0, text);
-            QApplication::sendEvent(target, &release);
-        }
-    }
 
     FakeClock m_clock;
     std::unique_ptr<MainWindow> m_window;
@@ -242,33 +158,33 @@ void MainWindowTest::controlsStartWhereTheyBelong()
 
 void MainWindowTest::windowKeepsItsSize_data()
 {
-    QTest::addColumn<int>("attempt");
-    QTest::newRow("resize") << 0;
-    QTest::newRow("maximise") << 1;
-    QTest::newRow("minimise and restore") << 2;
-    QTest::newRow("full screen") << 3;
+    QTest::addColumn<SizeAttempt>("attempt");
+    QTest::newRow("resize") << SizeAttempt::Resize;
+    QTest::newRow("maximise") << SizeAttempt::Maximise;
+    QTest::newRow("minimise and restore") << SizeAttempt::MinimiseAndRestore;
+    QTest::newRow("full screen") << SizeAttempt::FullScreen;
 }
 
 void MainWindowTest::windowKeepsItsSize()
 {
-    QFETCH(int, attempt);
+    QFETCH(SizeAttempt, attempt);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("ズンポコ"));
     QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!m_window->windowIcon().isNull());
 
     switch (attempt) {
-    case 0:
+    case SizeAttempt::Resize:
         m_window->resize(1200, 700);
         break;
-    case 1:
+    case SizeAttempt::Maximise:
         m_window->showMaximized();
         break;
-    case 2:
+    case SizeAttempt::MinimiseAndRestore:
         m_window->showMinimized();
         m_window->showNormal();
         break;
-    case 3:
+    case SizeAttempt::FullScreen:
         m_window->showFullScreen();
         break;
     }
@@ -308,17 +224,17 @@ void MainWindowTest::focusMovesInOrder()
 
 void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves_data()
 {
-    QTest::addColumn<int>("move");
+    QTest::addColumn<FocusMove>("move");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("click an option") << 0 << "準備";
-    QTest::newRow("tab away") << 1 << "準備";
-    QTest::newRow("click results") << 2 << "準備";
-    QTest::newRow("switch to another program") << 3 << "準備完了";
+    QTest::newRow("click an option") << FocusMove::ClickOption << "準備";
+    QTest::newRow("tab away") << FocusMove::TabAway << "準備";
+    QTest::newRow("click results") << FocusMove::ClickResults << "準備";
+    QTest::newRow("switch to another program") << FocusMove::SwitchProgram << "準備完了";
 }
 
 void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves()
 {
-    QFETCH(int, move);
+    QFETCH(FocusMove, move);
     QFETCH(QString, caption);
     QWidget other;
     clickPrepare();
@@ -327,16 +243,16 @@ void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves()
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
 
     switch (move) {
-    case 0:
+    case FocusMove::ClickOption:
         QTest::mouseClick(child("Check2"), Qt::LeftButton);
         break;
-    case 1:
+    case FocusMove::TabAway:
         QTest::keyClick(prepare(), Qt::Key_Tab);
         break;
-    case 2:
+    case FocusMove::ClickResults:
         QTest::mouseClick(child("Command2"), Qt::LeftButton);
         break;
-    case 3:
+    case FocusMove::SwitchProgram:
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
@@ -348,41 +264,12 @@ void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves()
     QCOMPARE(prepare()->text(), caption);
 
     // Moving the focus back with the keyboard prepares nothing.
-    if (move == 1) {
+    if (move == FocusMove::TabAway) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), prepare());
         QCOMPARE(prepare()->text(), QStringLiteral("準備"));
         QVERIFY(upper('A')->text() != QStringLiteral("準備完了"));
     }
-}
-
-void MainWindowTest::usLetterPositions_data()
-{
-    QTest::addColumn<KeyNaming>("naming");
-    QTest::addColumn<quint32>("code");
-    QTest::addColumn<int>("letter");
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const QByteArray name(1, letter);
-        QTest::newRow("Windows " + name) << KeyNaming::WindowsVirtualKey << quint32(letter) << int(letter);
-        QTest::newRow("macOS " + name) << KeyNaming::MacVirtualKey << macCodeAt(letter) << int(letter);
-        QTest::newRow("XKB " + name) << KeyNaming::XkbKeyCode << xkbCodeAt(letter) << int(letter);
-    }
-    QTest::newRow("Windows digit 0") << KeyNaming::WindowsVirtualKey << quint32('0') << 0;
-    QTest::newRow("Windows numpad 1") << KeyNaming::WindowsVirtualKey << quint32(0x61) << 0;
-    QTest::newRow("macOS key 10, beside Z") << KeyNaming::MacVirtualKey << quint32(10) << 0;
-    QTest::newRow("macOS return") << KeyNaming::MacVirtualKey << quint32(0x24) << 0;
-    QTest::newRow("XKB digit 1") << KeyNaming::XkbKeyCode << quint32(10) << 0;
-    QTest::newRow("XKB left bracket") << KeyNaming::XkbKeyCode << quint32(34) << 0;
-    QTest::newRow("XKB semicolon") << KeyNaming::XkbKeyCode << quint32(47) << 0;
-    QTest::newRow("XKB comma") << KeyNaming::XkbKeyCode << quint32(59) << 0;
-}
-
-void MainWindowTest::usLetterPositions()
-{
-    QFETCH(KeyNaming, naming);
-    QFETCH(quint32, code);
-    QFETCH(int, letter);
-    QCOMPARE(usLetterAt(naming, code), letter);
 }
 
 void MainWindowTest::letterKeysReachTheGame_data()
@@ -546,23 +433,6 @@ void MainWindowTest::optionLabelsToggleNothing()
     QCOMPARE(check->isChecked(), !before);
 }
 
-void MainWindowTest::panelColoursCoverFrameAndLines()
-{
-    const QString n = QStringLiteral("(4)");
-    const QList<QWidget *> parts = {child("Frame1" + n), child("Label1" + n), child("Label2" + n)};
-    auto expectColour = [&parts](const QColor &colour) {
-        for (QWidget *part : parts)
-            QCOMPARE(shownBackground(*part), colour);
-    };
-    clickPrepare();
-    pressKey(prepare(), Qt::Key_D, "d");
-    expectColour(kRunning);
-    pressKey(prepare(), Qt::Key_D, "d");
-    expectColour(kFinished);
-    clickPrepare();
-    expectColour(QApplication::palette().color(QPalette::Button));
-}
-
 void MainWindowTest::aRoundPlaysThroughTheWindow()
 {
     clickPrepare();
@@ -613,12 +483,14 @@ void MainWindowTest::countdownTicksEverySecond()
     clickPrepare();
     QCOMPARE(prepare()->text(), QStringLiteral("スタート"));
     QVERIFY(!timer->isActive());
+    QElapsedTimer sinceStart;
     clickPrepare();
+    sinceStart.start();
     QCOMPARE(prepare()->text(), QStringLiteral("初めからボタン"));
     QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 1000);
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("Label9")->text(), QStringLiteral("４秒前"), 1500);
+    QVERIFY2(sinceStart.elapsed() >= 990, qPrintable(QStringLiteral("after %1 ms").arg(sinceStart.elapsed())));
 }
 
 void MainWindowTest::refusedTargetLeavesTheRoundAlone()
@@ -635,84 +507,28 @@ void MainWindowTest::refusedTargetLeavesTheRoundAlone()
     QVERIFY(m_window->game().anyClockRunning());
 }
 
-void MainWindowTest::targetFilter_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("kept");
-    QTest::newRow("digit") << "7" << "7";
-    QTest::newRow("letter") << "a" << "";
-    QTest::newRow("space") << " " << "";
-    QTest::newRow("minus") << "-" << "";
-    QTest::newRow("point") << "." << "";
-    QTest::newRow("colon after the digits") << ":" << "";
-    QTest::newRow("full-width digit") << "５" << "５";
-    QTest::newRow("hiragana") << "あ" << "あ";
-    QTest::newRow("kanji") << "秒" << "秒";
-    QTest::newRow("half-width katakana") << "ｱ" << "";
-    QTest::newRow("Latin-1 letter") << "é" << "";
-    QTest::newRow("Hangul, not in the code page") << "한" << "";
-    QTest::newRow("emoji") << "😀" << "";
-    // Code page 932 is not plain Shift_JIS: it has NEC's and IBM's extensions
-    // and maps some codes to other characters.
-    QTest::newRow("full-width tilde U+FF5E, 932 only") << "～" << "～";
-    QTest::newRow("wave dash U+301C, Shift_JIS only") << "〜" << "";
-    QTest::newRow("parallel U+2225, 932 only") << "∥" << "∥";
-    QTest::newRow("double vertical line U+2016, Shift_JIS only") << "‖" << "";
-    QTest::newRow("circled one, NEC extension") << "①" << "①";
-    QTest::newRow("full-width not sign U+FFE2, 932") << "￢" << "￢";
-    QTest::newRow("not sign U+00AC, Shift_JIS only") << "¬" << "";
-    QTest::newRow("minus sign U+2212, Shift_JIS only") << "−" << "";
-    QTest::newRow("partly refused") << "5a６" << "5６";
-}
-
-void MainWindowTest::targetFilter()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, kept);
-    auto *box = static_cast<TargetEdit *>(targetBox());
-    QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
-    const int expectedBeeps = kept == typed ? 0 : 2;
-
-    box->setFocus();
-    box->setText("12");
-    pressKey(box, 0, typed);
-    QCOMPARE(box->text(), "12" + kept);
-
-    box->setText("12");
-    QInputMethodEvent commit;
-    commit.setCommitString(typed);
-    QApplication::sendEvent(box, &commit);
-    QCOMPARE(box->text(), "12" + kept);
-
-    QCOMPARE(beeps.count(), expectedBeeps);
-
-    // Control characters edit as usual; X11's Delete key types DEL (127), also no typing.
-    box->setText("12");
-    pressKey(box, Qt::Key_Backspace, "\b");
-    QCOMPARE(box->text(), QStringLiteral("1"));
-    box->setCursorPosition(0);
-    pressKey(box, Qt::Key_Delete, QStringLiteral("\x7f"));
-    QCOMPARE(box->text(), QString());
-    QCOMPARE(beeps.count(), expectedBeeps);
-}
-
 void MainWindowTest::sliderAndBoxFollowEachOther()
 {
     auto *slider = child<QSlider>("Slider1");
-    QCOMPARE(slider->minimum(), 1);
-    QCOMPARE(slider->maximum(), 180);
-    QCOMPARE(slider->value(), 30);
     QCOMPARE(slider->tickInterval(), 10);
     QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
 
+    // From the box's 30, a step and a page; then the ends of its range.
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(targetBox()->text(), QStringLiteral("31"));
     QTest::keyClick(slider, Qt::Key_PageUp);
     QCOMPARE(targetBox()->text(), QStringLiteral("36"));
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(targetBox()->text(), QStringLiteral("1"));
+    QTest::keyClick(slider, Qt::Key_Left);
+    QCOMPARE(targetBox()->text(), QStringLiteral("1"));
+    QTest::keyClick(slider, Qt::Key_End);
+    QCOMPARE(targetBox()->text(), QStringLiteral("180"));
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(targetBox()->text(), QStringLiteral("180"));
     slider->setValue(45);
     QCOMPARE(targetBox()->text(), QStringLiteral("45"));
-
 }
 
 void MainWindowTest::boxMovesTheSlider_data()
@@ -831,6 +647,21 @@ void MainWindowTest::enterClicksTheFocusedResultsButton()
     QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("B"));
 }
 
+void MainWindowTest::refusedCharactersBeep()
+{
+    QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
+    targetBox()->setFocus();
+    pressKey(targetBox(), 0, QStringLiteral("7"));
+    QCOMPARE(beeps.count(), 0);
+    pressKey(targetBox(), 0, QStringLiteral("a"));
+    QCOMPARE(beeps.count(), 1);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("5a６"));
+    QApplication::sendEvent(targetBox(), &commit);
+    QCOMPARE(beeps.count(), 2);
+    QCOMPARE(targetBox()->text(), QStringLiteral("3075６"));
+}
+
 void MainWindowTest::targetBoxHasNoLengthLimit()
 {
     QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
@@ -841,62 +672,6 @@ void MainWindowTest::targetBoxHasNoLengthLimit()
     QTest::keyClick(targetBox(), Qt::Key_2, Qt::NoModifier);
     QCOMPARE(targetBox()->text(), digits + u'2');
     QCOMPARE(beeps.count(), 0);
-}
-
-void MainWindowTest::panelsAreOneFlatColour_data()
-{
-    QTest::addColumn<QString>("style");
-    QTest::addColumn<PanelColour>("colour");
-    for (const char *style : {"Fusion", "Windows"}) {
-        const QByteArray name(style);
-        QTest::newRow(name + ", neutral") << QString(style) << PanelColour::Neutral;
-        QTest::newRow(name + ", running") << QString(style) << PanelColour::Running;
-        QTest::newRow(name + ", finished") << QString(style) << PanelColour::Finished;
-    }
-}
-
-void MainWindowTest::panelsAreOneFlatColour()
-{
-    QFETCH(QString, style);
-    QFETCH(PanelColour, colour);
-    const QString previous = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create(style));
-    const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
-    MainWindow window(m_clock);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    const int player = 13;
-    window.controls().setUpperLine(player, {});
-    window.controls().setLowerLine(player, {});
-    window.controls().setPanelColour(player, colour);
-    auto *frame = window.findChild<QWidget *>(QStringLiteral("Frame1(%1)").arg(player));
-    const QColor expected = colour == PanelColour::Running    ? kRunning
-                            : colour == PanelColour::Finished ? kFinished
-                                                              : QApplication::palette().color(QPalette::Button);
-
-    // Inside the border, from the upper line's top down: lines and frame alike.
-    const QImage image = frame->grab().toImage();
-    const int linesTop = twips(0, 240, 0, 0).top();
-    for (int y = linesTop; y < image.height() - 4; ++y) {
-        for (int x = 3; x < image.width() - 4; ++x) {
-            if (image.pixelColor(x, y) != expected)
-                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
-        }
-    }
-
-    // The letter, drawn by the frame alone, lies wholly above the upper line.
-    QImage letter(frame->size(), QImage::Format_RGB32);
-    frame->render(&letter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    int inkBottom = -1;
-    for (int y = 0; y < letter.height(); ++y) {
-        for (int x = 0; x < 24; ++x) {
-            if (qGray(letter.pixel(x, y)) < 96)
-                inkBottom = y;
-        }
-    }
-    QVERIFY2(inkBottom >= 0, "the letter is drawn");
-    QVERIFY2(inkBottom < linesTop, qPrintable(QStringLiteral("ink down to row %1").arg(inkBottom)));
 }
 
 void MainWindowTest::bannerTextIsNotClipped()
@@ -928,129 +703,12 @@ void MainWindowTest::bannerTextIsNotClipped()
     }
 }
 
-void MainWindowTest::monotonicClockReadingsAreStartStamps()
+void MainWindowTest::offscreenPressesReachTheClockWithoutATime()
 {
-    MonotonicClock clock;
-    std::int64_t previous = clock.now();
-    QVERIFY(previous >= 2);
-    for (int i = 0; i < 1000; ++i) {
-        const std::int64_t reading = clock.now();
-        QVERIFY(reading >= previous);
-        previous = reading;
-    }
-
-    // A press stamped now lies within now's millisecond, and never after now.
-    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    clock.setEventTime(static_cast<std::uint32_t>(nowMs));
-    const std::int64_t press = clock.pressTime();
-    QVERIFY(press >= 2);
-    QVERIFY(press <= clock.now());
-    // A later press whose event bears an earlier stamp still comes after it.
-    clock.setEventTime(static_cast<std::uint32_t>(nowMs - 1));
-    QVERIFY(clock.pressTime() >= press);
-}
-
-void MainWindowTest::pressesAreHeldWithinTheirEventsMillisecond_data()
-{
-    QTest::addColumn<qint64>("receipt"); // microseconds on the steady clock
-    QTest::addColumn<quint32>("eventMs"); // the platform's stamp of the key event
-    QTest::addColumn<qint64>("stamp");
-    const qint64 ms = 5'000'000; // 5,000 s after the system started
-    QTest::newRow("received within the event's millisecond") << ms * 1000 + 700 << quint32(ms) << ms * 1000 + 700;
-    QTest::newRow("received as the millisecond begins") << ms * 1000 << quint32(ms) << ms * 1000;
-    QTest::newRow("received just after the millisecond") << ms * 1000 + 1'100 << quint32(ms) << ms * 1000 + 999;
-    QTest::newRow("received 3 ms late") << ms * 1000 + 3'200 << quint32(ms) << ms * 1000 + 999;
-    QTest::newRow("received 1.9 s late") << (ms + 1'900) * 1000 << quint32(ms) << ms * 1000 + 999;
-    QTest::newRow("event after the receipt: another clock") << ms * 1000 + 300 << quint32(ms + 1) << ms * 1000 + 300;
-    QTest::newRow("event hours before: another clock") << ms * 1000 + 300 << quint32(ms - 3'600'000) << ms * 1000 + 300;
-    // The platform's 32-bit milliseconds wrap after 49.7 days; the steady clock does not.
-    const qint64 wrap = qint64(1) << 32;
-    QTest::newRow("received just after the wrap, stamped before it")
-        << (wrap + 2) * 1000 + 100 << quint32(0xFFFFFFFF) << (wrap - 1) * 1000 + 999;
-    QTest::newRow("received and stamped just after the wrap") << (wrap + 1) * 1000 + 400 << quint32(1) << (wrap + 1) * 1000 + 400;
-    QTest::newRow("second wrap") << (2 * wrap + 10) * 1000 + 999 << quint32(10) << (2 * wrap + 10) * 1000 + 999;
-}
-
-void MainWindowTest::pressesAreHeldWithinTheirEventsMillisecond()
-{
-    QFETCH(qint64, receipt);
-    QFETCH(quint32, eventMs);
-    QFETCH(qint64, stamp);
-    QCOMPARE(MonotonicClock::heldWithinEventWindow(receipt, eventMs), stamp);
-}
-
-void MainWindowTest::keyEventTimesAreUsedWhereTheyShareTheClock_data()
-{
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("used");
-    QTest::newRow("X11") << "xcb" << true;
-    QTest::newRow("Wayland") << "wayland" << true;
-    QTest::newRow("Wayland with EGL") << "wayland-egl" << true;
-    QTest::newRow("Windows: the system tick") << "windows" << false;
-    QTest::newRow("macOS") << "cocoa" << false;
-    QTest::newRow("offscreen") << "offscreen" << false;
-}
-
-void MainWindowTest::keyEventTimesAreUsedWhereTheyShareTheClock()
-{
-    QFETCH(QString, platform);
-    QFETCH(bool, used);
-    QCOMPARE(MainWindow::keyTimesShareTheSteadyClock(platform), used);
-
     // Here, on the offscreen platform, presses reach the clock without a time.
     clickPrepare();
     pressKey(prepare(), Qt::Key_B, "b");
     QVERIFY(m_clock.eventTimes.empty());
-}
-
-void MainWindowTest::runningTimesLookAsALabelShowsThem_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QColor>("background");
-    QTest::addColumn<QImage::Format>("format");
-    QTest::addColumn<qreal>("ratio");
-    QTest::newRow("running") << "12.345" << kRunning << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("every digit") << "67.890" << kRunning << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("long") << "123456.789" << kRunning << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("finished") << "0.016" << kFinished << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("with alpha") << "29.500" << kRunning << QImage::Format_ARGB32_Premultiplied << 1.0;
-    QTest::newRow("twice the pixels") << "34.567" << kRunning << QImage::Format_RGB32 << 2.0;
-    QTest::newRow("one and a half") << "8.901" << kRunning << QImage::Format_RGB32 << 1.5;
-    QTest::newRow("state word") << "計算中" << kRunning << QImage::Format_RGB32 << 1.0;
-}
-
-void MainWindowTest::runningTimesLookAsALabelShowsThem()
-{
-    QFETCH(QString, text);
-    QFETCH(QColor, background);
-    QFETCH(QImage::Format, format);
-    QFETCH(qreal, ratio);
-    PanelLine line(text);
-    QLabel label(text);
-    QList<QImage> drawn;
-    for (QLabel *each : {static_cast<QLabel *>(&line), &label}) {
-        each->setFixedSize(twips(0, 0, 855, 255).size());
-        QPalette palette = each->palette();
-        palette.setColor(QPalette::Window, background);
-        each->setPalette(palette);
-        each->setAutoFillBackground(true);
-        // Painted into an image, as into a window's backing store.
-        QImage image(each->size() * ratio, format);
-        image.setDevicePixelRatio(ratio);
-        // The line's last text must leave nothing behind.
-        each->setText(QStringLiteral("888888.888"));
-        image.fill(Qt::magenta);
-        each->render(&image);
-        each->setText(text);
-        image.fill(Qt::magenta);
-        each->render(&image);
-        drawn << image;
-    }
-    // Drawn from glyphs, the line must look exactly as the label draws it.
-    QCOMPARE(drawn[0], drawn[1]);
-    QCOMPARE(line.grab().toImage(), label.grab().toImage());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -3,6 +3,7 @@
 #include "fake_clock.h"
 #include "main_window.h"
 #include "shown_background.h"
+#include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,9 +21,6 @@
 #include <memory>
 
 namespace {
-
-const QColor kRunning(192, 255, 255);
-const QColor kFinished(255, 224, 192);
 
 // Reads the real window's widgets by their names, as a person sees them.
 class WidgetProbe final : public ControlsProbe
@@ -100,10 +98,7 @@ private:
     template<typename T>
     T *child(const QString &name) const
     {
-        T *found = m_window.findChild<T *>(name);
-        if (!found)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
+        return ::child<T>(m_window, name);
     }
     static QString boxName(ResultBox box) { return QStringLiteral("Text%1").arg(static_cast<int>(box) + 2); }
     std::string buttonText(const QString &name) const { return child<QAbstractButton>(name)->text().toStdString(); }
