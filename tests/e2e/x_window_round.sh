@@ -63,8 +63,9 @@ expect_colour "$(panel_x 2)" "$(panel_y 2)" $running "B's first press starts its
 sleep 0.3
 xdotool key b
 expect_colour "$(panel_x 2)" "$(panel_y 2)" $finished "B's second press stops it"
-xdotool key b
-sleep 0.2
+# Key events arrive in order: once C's press has started its clock, B's is handled.
+xdotool key b c
+expect_colour "$(panel_x 3)" "$(panel_y 3)" $running "C's press, after B's third"
 expect_colour "$(panel_x 2)" "$(panel_y 2)" $finished "a finished player's press changes nothing"
 [ "$(colour_at "$(panel_x 1)" "$(panel_y 1)")" != $running ] || fail "A started without a press"
 
@@ -72,16 +73,21 @@ expect_colour "$(panel_x 2)" "$(panel_y 2)" $finished "a finished player's press
 click "${simultaneous[@]}"
 click "${prepare[@]}"
 click "${prepare[@]}"
-sleep 3.5
-[ "$(colour_at "$(panel_x 26)" "$(panel_y 26)")" != $running ] || fail "clocks started before the countdown ended"
-expect_colour "$(panel_x 26)" "$(panel_y 26)" $running "the countdown starts Z's clock with every other" 4
+counting_from=$(date +%s%N)
+expect_colour "$(panel_x 26)" "$(panel_y 26)" $running "the countdown starts Z's clock with every other" 8
+counted_ms=$((($(date +%s%N) - counting_from) / 1000000))
+[ $counted_ms -ge 4500 ] || fail "clocks started ${counted_ms} ms into the five-second countdown"
 xdotool key z
 expect_colour "$(panel_x 26)" "$(panel_y 26)" $finished "one press stops Z's clock"
 # A window manager's full-screen request is undone, as a maximise is. (A
 # Windows program under Wine has no such state to undo: ROUND_FULL_SCREEN=0.)
 if [ "${ROUND_FULL_SCREEN:-1}" = 1 ]; then
     wmctrl -i -r "$window" -b add,fullscreen
-    sleep 0.5
+    # Seen set (unless undone at once), then seen undone.
+    for _ in $(seq 10); do
+        xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN && break
+        sleep 0.05
+    done
     for _ in $(seq 30); do
         xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN || break
         sleep 0.1
