@@ -402,7 +402,7 @@ void MainWindowTest::letterKeysReachTheGame_data()
     QTest::newRow("German Z, where US has Y") << int(Qt::Key_Z) << "z" << 'Y' << none << 'Z';
     QTest::newRow("French A, where US has Q") << int(Qt::Key_A) << "a" << 'Q' << none << 'A';
     QTest::newRow("French Q, where US has A") << int(Qt::Key_Q) << "q" << 'A' << none << 'Q';
-    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << '\0';
+    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << 'M';
     QTest::newRow("digit") << int(Qt::Key_2) << "2" << '2' << none << '\0';
     QTest::newRow("function key") << int(Qt::Key_F2) << "" << '\0' << none << '\0';
 }
