@@ -9,7 +9,7 @@
 class Clock;
 class Controls;
 class GameState;
-class QSlider;
+class TargetSlider;
 class WidgetControls;
 
 // The game's only window. It carries the controls, forwards their events to
@@ -64,7 +64,7 @@ private:
     Clock &m_clock;
     const bool m_keyTimesShareTheClock;
     FormWidgets m_widgets;
-    QSlider *m_slider = nullptr;
+    TargetSlider *m_slider = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
     std::unique_ptr<GameState> m_game;
 };
