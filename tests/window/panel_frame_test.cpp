@@ -119,22 +119,32 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
         QVERIFY2(image.pixelColor(gapRight - 1, y) == background, qPrintable(describe(image, gapRight - 1, y)));
     }
 
-    // The letter lies in the gap, whole and wholly above the upper line.
-    QRect ink;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
-                ink |= QRect(x, y, 1, 1);
+    // The letter lies in the gap with room on either side, the top edge's
+    // lines through its middle, and the upper line covers none of it.
+    const auto inkOf = [](const QImage &drawn) {
+        QRect ink;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qGray(drawn.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+            }
         }
-    }
+        return ink;
+    };
+    const QRect ink = inkOf(image);
     QVERIFY2(!ink.isEmpty(), "the letter shows");
-    QVERIFY2(ink.left() > gapLeft && ink.right() < gapRight - 1,
+    QVERIFY2(ink.left() >= gapLeft + 2 && ink.right() <= gapRight - 3,
              qPrintable(QStringLiteral("ink from %1 to %2, gap from %3 to %4")
                             .arg(ink.left()).arg(ink.right()).arg(gapLeft).arg(gapRight - 1)));
     QVERIFY2(gapRight - gapLeft <= ink.width() + 8, "the gap is the letter's");
+    QVERIFY2(top - ink.top() >= ink.height() / 4.0 && ink.bottom() - top >= ink.height() / 4.0,
+             qPrintable(QStringLiteral("ink from row %1 to %2, the top edge at %3").arg(ink.top()).arg(ink.bottom()).arg(top)));
+    QImage frameAlone(frame->size(), QImage::Format_RGB32);
+    frame->render(&frameAlone, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QCOMPARE(inkOf(frameAlone), ink);
     QVERIFY2(ink.bottom() < kLinesTop, qPrintable(QStringLiteral("ink down to row %1").arg(ink.bottom())));
     const int capHeight = QFontMetrics(frame->font()).capHeight();
-    QVERIFY2(ink.height() >= capHeight - 2,
+    QVERIFY2(ink.height() >= capHeight - 1,
              qPrintable(QStringLiteral("ink %1 rows high, the capitals %2").arg(ink.height()).arg(capHeight)));
 }
 
