@@ -258,9 +258,14 @@ void MainWindowTest::windowKeepsItsSize()
     QVERIFY(!m_window->windowIcon().isNull());
 
     switch (attempt) {
-    case 0:
-        m_window->resize(1200, 700);
+    case 0: {
+        // As the platform reports a resize by another program (with no window
+        // manager to refuse it): past the fixed size, which clamps a QWidget::resize.
+        QSignalSpy widths(m_window->windowHandle(), &QWindow::widthChanged);
+        m_window->windowHandle()->resize(1200, 700);
+        QTRY_COMPARE(widths.count(), 2); // out and back
         break;
+    }
     case 1:
         m_window->showMaximized();
         break;
