@@ -1,4 +1,4 @@
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ void OptionBoxTest::theWholeBoxTakesTheClick()
     const QString previous = QApplication::style()->name();
     QApplication::setStyle(QStyleFactory::create(style));
     const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
-    FakeClock clock;
+    FakeKeyClock clock;
     MainWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,5 +1,5 @@
 #include "controls.h"
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -68,7 +68,7 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
         QApplication::setFont(previousFont);
         QApplication::setStyle(QStyleFactory::create(previousStyle));
     });
-    FakeClock clock;
+    FakeKeyClock clock;
     MainWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -152,7 +152,7 @@ void PanelFrameTest::panelsStartUncoloured()
 {
     // With the colour option ticked, no panel shows a colour until its
     // player's clock starts: neither when the window opens nor after Prepare.
-    FakeClock clock;
+    FakeKeyClock clock;
     MainWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,4 +1,4 @@
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "main_window.h"
 #include "target_slider.h"
 
@@ -43,7 +43,7 @@ private:
         return slider()->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider());
     }
 
-    FakeClock m_clock;
+    FakeKeyClock m_clock;
     std::unique_ptr<MainWindow> m_window;
 };
 
