@@ -29,11 +29,26 @@ uninstall)
     cmake --install "$build" --prefix "$prefix" >/dev/null
     manifest=$prefix/share/zunpoko/installed-files
     [ -f "$manifest" ] || fail "the install kept no list of its files"
-    # The prefix's program need not be on PATH: the entry names it in full.
+    # The prefix's program need not be on PATH: the entry names it in full,
+    # and a menu built on GLib, which drops an entry whose program it cannot
+    # find, shows it.
     desktop=$prefix/share/applications/$id.desktop
     desktop-file-validate "$desktop" || fail "the prefix's desktop entry is not valid"
-    grep -qxF "Exec=\"$prefix/bin/zunpoko\"" "$desktop" || fail "the entry does not name the program by its path: $(grep ^Exec= "$desktop")"
-    [ -x "$prefix/bin/zunpoko" ] || fail "no program where the entry says"
+    program=$(env PATH=/usr/bin:/bin /usr/bin/python3 - "$desktop" <<'PY'
+import sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+try:
+    entry = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+except TypeError:  # no entry: GLib found no program
+    sys.exit()
+if entry.should_show():
+    print(GLib.shell_parse_argv(entry.get_commandline())[1][0])
+PY
+    )
+    [ "$program" = "$prefix/bin/zunpoko" ] || fail "GLib's menu finds no program for: $(grep ^Exec= "$desktop")"
+    [ -x "$program" ] || fail "no program where the entry says"
     touch "$prefix/share/a-file-of-the-users"
     # Installed again over itself, and elsewhere and packaged meanwhile: the
     # list still holds all that the first install made.
