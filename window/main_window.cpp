@@ -1,9 +1,10 @@
 #include "main_window.h"
 
 #include "accessibility.h"
-#include "clock.h"
 #include "form_layout.h"
 #include "game_state.h"
+#include "key_press_clock.h"
+#include "option_box.h"
 #include "panel_colours.h"
 #include "panel_frame.h"
 #include "panel_line.h"
@@ -12,6 +13,7 @@
 #include "push_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
+#include "target_slider.h"
 #include "target_text.h"
 #include "texts.h"
 #include "widget_controls.h"
@@ -67,11 +69,10 @@ Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, co
 
 } // namespace
 
-MainWindow::MainWindow(Clock &clock, QWidget *parent)
+MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
-    , m_keyTimesShareTheClock(keyTimesShareTheSteadyClock(QGuiApplication::platformName()))
 {
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
@@ -98,11 +99,6 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-bool MainWindow::keyTimesShareTheSteadyClock(QStringView platformName)
-{
-    return platformName == u"xcb" || platformName.startsWith(u"wayland");
-}
 
 Controls &MainWindow::controls()
 {
@@ -161,7 +157,7 @@ void MainWindow::buildOptions()
     // clicking the label changes nothing.
     auto makeOption = [this](const QString &boxName, const QRect &boxGeometry, const QString &labelName,
                              const QRect &labelGeometry, const QString &text) {
-        auto *box = new QCheckBox(this);
+        auto *box = new OptionBox(this);
         box->setObjectName(boxName);
         box->setGeometry(boxGeometry);
         box->setAccessibleName(text);
@@ -210,7 +206,7 @@ void MainWindow::buildTargetEntry()
 {
     QLabel *caption = makeLabel(this, QStringLiteral("Label4"), form_layout::kTargetLabel, window_texts::kTarget);
 
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider = new TargetSlider(this);
     m_slider->setObjectName(QStringLiteral("Slider1"));
     m_slider->setGeometry(form_layout::kTargetSlider);
     m_slider->setRange(kSliderMinimum, kSliderMaximum);
@@ -285,12 +281,8 @@ void MainWindow::connectEvents()
     PrepareButton *prepare = m_widgets.prepareButton;
     connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
     connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
-        // The platform's stamp counts for this press only.
-        if (m_keyTimesShareTheClock)
-            m_clock.setEventTime(static_cast<std::uint32_t>(timestamp));
-        run([keyCode](GameState &game) { game.handleKey(keyCode); });
-        if (m_keyTimesShareTheClock)
-            m_clock.setEventTime(std::nullopt);
+        const std::int64_t pressTime = m_clock.keyPressTime(timestamp);
+        run([keyCode, pressTime](GameState &game) { game.handleKey(keyCode, pressTime); });
     });
     connect(prepare, &PrepareButton::focusLeft, prepare,
             [prepare] { prepare->setText(toQString(texts::kIdle)); });
@@ -304,7 +296,7 @@ void MainWindow::connectEvents()
     TargetEdit *box = m_widgets.targetBox;
     auto writeSliderValue = [this, box] { box->setText(QString::number(m_slider->value())); };
     connect(m_slider, &QSlider::valueChanged, box, writeSliderValue);
-    connect(m_slider, &QSlider::sliderReleased, box, writeSliderValue);
+    connect(m_slider, &TargetSlider::clicked, box, writeSliderValue);
     connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);
     connect(box, &TargetEdit::characterRefused, this, &MainWindow::beep);
 }

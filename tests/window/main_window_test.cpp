@@ -1,4 +1,4 @@
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "game_state.h"
 #include "controls.h"
 #include "main_window.h"
@@ -70,7 +70,6 @@ private slots:
     void refusedCharactersBeep();
     void targetBoxHasNoLengthLimit();
     void bannerTextIsNotClipped();
-    void offscreenPressesReachTheClockWithoutATime();
 
 private:
     template<typename T = QWidget>
@@ -84,13 +83,13 @@ private:
     QLineEdit *targetBox() const { return child<QLineEdit>(QStringLiteral("Text1")); }
     void clickPrepare() const { QTest::mouseClick(prepare(), Qt::LeftButton); }
 
-    FakeClock m_clock;
+    FakeKeyClock m_clock;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowTest::init()
 {
-    m_clock = FakeClock();
+    m_clock = FakeKeyClock();
     m_window = std::make_unique<MainWindow>(m_clock);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -174,9 +173,14 @@ void MainWindowTest::windowKeepsItsSize()
     QVERIFY(!m_window->windowIcon().isNull());
 
     switch (attempt) {
-    case SizeAttempt::Resize:
-        m_window->resize(1200, 700);
+    case SizeAttempt::Resize: {
+        // As the platform reports a resize by another program (with no window
+        // manager to refuse it): past the fixed size, which clamps a QWidget::resize.
+        QSignalSpy widths(m_window->windowHandle(), &QWindow::widthChanged);
+        m_window->windowHandle()->resize(1200, 700);
+        QTRY_COMPARE(widths.count(), 2); // out and back
         break;
+    }
     case SizeAttempt::Maximise:
         m_window->showMaximized();
         break;
@@ -289,7 +293,7 @@ void MainWindowTest::letterKeysReachTheGame_data()
     QTest::newRow("German Z, where US has Y") << int(Qt::Key_Z) << "z" << 'Y' << none << 'Z';
     QTest::newRow("French A, where US has Q") << int(Qt::Key_A) << "a" << 'Q' << none << 'A';
     QTest::newRow("French Q, where US has A") << int(Qt::Key_Q) << "q" << 'A' << none << 'Q';
-    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << '\0';
+    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << 'M';
     QTest::newRow("digit") << int(Qt::Key_2) << "2" << '2' << none << '\0';
     QTest::newRow("function key") << int(Qt::Key_F2) << "" << '\0' << none << '\0';
 }
@@ -518,7 +522,7 @@ void MainWindowTest::sliderAndBoxFollowEachOther()
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(targetBox()->text(), QStringLiteral("31"));
     QTest::keyClick(slider, Qt::Key_PageUp);
-    QCOMPARE(targetBox()->text(), QStringLiteral("36"));
+    QCOMPARE(targetBox()->text(), QStringLiteral("26"));
     QTest::keyClick(slider, Qt::Key_Home);
     QCOMPARE(targetBox()->text(), QStringLiteral("1"));
     QTest::keyClick(slider, Qt::Key_Left);
@@ -701,14 +705,6 @@ void MainWindowTest::bannerTextIsNotClipped()
         QVERIFY(inkedRows(roomy) > 30);
         QCOMPARE(inkedRows(*banner), inkedRows(roomy));
     }
-}
-
-void MainWindowTest::offscreenPressesReachTheClockWithoutATime()
-{
-    // Here, on the offscreen platform, presses reach the clock without a time.
-    clickPrepare();
-    pressKey(prepare(), Qt::Key_B, "b");
-    QVERIFY(m_clock.eventTimes.empty());
 }
 
 QTEST_MAIN(MainWindowTest)

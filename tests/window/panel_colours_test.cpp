@@ -1,5 +1,5 @@
 #include "controls.h"
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "main_window.h"
 #include "shown_background.h"
 #include "window_fixture.h"
@@ -25,7 +25,7 @@ private slots:
 
 void PanelColoursTest::panelColoursCoverFrameAndLines()
 {
-    FakeClock clock;
+    FakeKeyClock clock;
     MainWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -64,7 +64,7 @@ void PanelColoursTest::panelsAreOneFlatColour()
     const QString previous = QApplication::style()->name();
     QApplication::setStyle(QStyleFactory::create(style));
     const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
-    FakeClock clock;
+    FakeKeyClock clock;
     MainWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
