@@ -37,7 +37,9 @@ unset WAYLAND_DISPLAY
 game_pid=$!
 window=
 for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^ズンポコ$' 2>/dev/null | head -n 1) || true
+    # By its class, which is ASCII: in the C locale Qt stores the title's old
+    # WM_NAME as Latin-1 holding UTF-8 bytes, which a search by name misreads.
+    window=$(xdotool search --onlyvisible --class '^zunpoko$' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     sleep 0.1
 done
