@@ -3,6 +3,51 @@
 #include "ansi_code.h"
 
 #include <QKeyEvent>
+#include <QValidator>
+
+namespace {
+
+// Takes out of every edit, typed, pasted, dropped or committed by the input
+// method, the characters that show nothing, so that what the box shows is
+// what Prepare reads.
+class VisibleTextValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &position) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (TargetEdit::showsNothing(input.at(i))) {
+                input.remove(i, 1);
+                if (position > i)
+                    --position;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TargetEdit::TargetEdit(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
+{
+    setValidator(new VisibleTextValidator(this));
+}
+
+bool TargetEdit::showsNothing(QChar character)
+{
+    switch (character.category()) {
+    case QChar::Other_Control: // line breaks, tabs
+    case QChar::Other_Format: // direction marks, zero-width spaces and joiners, the byte-order mark
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool TargetEdit::isAccepted(QStringView character)
 {

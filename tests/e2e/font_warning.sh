@@ -21,9 +21,18 @@ CONF
 # The game runs until closed: give it two seconds to start and speak.
 run() { timeout 2 env QT_QPA_PLATFORM=offscreen "$@" "$game" 2>&1 >/dev/null || true; }
 
-said=$(run env FONTCONFIG_FILE="$work/fonts.conf" | grep -c 'no Japanese font' || true)
+note=$(run env FONTCONFIG_FILE="$work/fonts.conf" | grep -i 'no Japanese font' || true)
+said=$(printf '%s' "$note" | grep -c . || true)
 [ "$said" = 1 ] || fail "without a Japanese font, the note came $said times"
-run env FONTCONFIG_FILE="$work/fonts.conf" | grep 'no Japanese font' | grep -q 'fonts-' || fail "the note names no font package"
-said=$(run env | grep -c 'no Japanese font' || true)
+# Every package it names must be a Debian and Ubuntu package that has a Japanese face.
+named=$(printf '%s' "$note" | grep -o 'fonts-[a-z0-9-]*[a-z0-9]' || true)
+[ -n "$named" ] || fail "the note names no font package: $note"
+for package in $named; do
+    case $package in
+    fonts-ipafont-gothic | fonts-noto-cjk) ;;
+    *) fail "the note names $package, which is not a Japanese font package" ;;
+    esac
+done
+said=$(run env | grep -ci 'no Japanese font' || true)
 [ "$said" = 0 ] || fail "with a Japanese font installed, the note still came"
 echo "font note: once without a Japanese font, never with one"

@@ -278,13 +278,25 @@ TEST_F(KeysTest, RunningTimeReadsTheClockAfreshForEachPlayer)
     EXPECT_NE(panel('A').lower, panel('B').lower);
 }
 
-TEST_F(KeysTest, RunningTimeTimerStaysOnForLaterRounds)
+TEST_F(KeysTest, RunningTimeStaysOnForLaterRoundsButItsTimerRunsOnlyWithARunningClock)
 {
     controls.tick(Option::RunningTime);
     press('A');
+    press('B');
     controls.tick(Option::RunningTime, false);
+    press('A');
+    EXPECT_TRUE(controls.screen.runningTimerEnabled) << "B still runs";
+    press('B');
+    EXPECT_FALSE(controls.screen.runningTimerEnabled) << "nothing to refresh";
+
+    press('C');
     game.prepareRound();
-    EXPECT_TRUE(controls.screen.runningTimerEnabled);
+    EXPECT_FALSE(controls.screen.runningTimerEnabled) << "Prepare stops every clock";
+    press('D');
+    EXPECT_TRUE(controls.screen.runningTimerEnabled) << "on for later rounds, whatever the option says by then";
+    clock.advanceMs(1500);
+    game.liveTick();
+    EXPECT_EQ(panel('D').lower, "1.500");
 }
 
 // The clock passes through the points where 32-bit millisecond counts turn
