@@ -37,8 +37,8 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 {
     if (className == QLatin1String(windowClassName()))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    if (className == QLatin1String(Announcer::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<Announcer *>(object), QAccessible::Notification);
+    if (className == u"QWidget" && Announcer::isNotification(object))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String(PanelLine::staticMetaObject.className()))
         return new PanelLineAccessible(static_cast<PanelLine *>(object));
     return nullptr;

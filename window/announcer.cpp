@@ -10,7 +10,16 @@ Announcer::Announcer(QWidget *parent)
     setGeometry(0, 0, 0, 0);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    hide(); // until the first text, whose showing is its announcement
+    for (QWidget *&notification : m_notifications) {
+        notification = new QWidget(this);
+        notification->setGeometry(0, 0, 0, 0);
+        notification->hide(); // until its first text, whose showing is its announcement
+    }
+}
+
+bool Announcer::isNotification(const QObject *object)
+{
+    return qobject_cast<const Announcer *>(object->parent()) != nullptr;
 }
 
 void Announcer::announce(QWidget *control, const QString &text)
@@ -20,9 +29,11 @@ void Announcer::announce(QWidget *control, const QString &text)
     QAccessible::updateAccessibility(&event);
 #else
     Q_UNUSED(control);
-    hide();
-    setAccessibleName(text);
-    show();
+    QWidget *notification = m_notifications[m_next];
+    m_next = (m_next + 1) % m_notifications.size();
+    notification->hide();
+    notification->setAccessibleName(text);
+    notification->show();
 #endif
     emit announced(text);
 }
