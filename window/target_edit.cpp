@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 
 // Takes out of every edit, typed, pasted, dropped or committed by the input
@@ -17,13 +19,20 @@ public:
 
     State validate(QString &input, int &position) const override
     {
-        for (qsizetype i = input.size() - 1; i >= 0; --i) {
-            if (TargetEdit::showsNothing(input.at(i))) {
-                input.remove(i, 1);
-                if (position > i)
-                    --position;
-            }
+        QString kept;
+        int keptPosition = position;
+        for (qsizetype i = 0; i < input.size();) {
+            const bool pair = input.at(i).isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate();
+            const qsizetype length = pair ? 2 : 1;
+            const char32_t code = pair ? QChar::surrogateToUcs4(input.at(i), input.at(i + 1)) : input.at(i).unicode();
+            if (!TargetEdit::showsNothing(code))
+                kept += QStringView(input).sliced(i, length);
+            else if (position > i)
+                keptPosition -= static_cast<int>(std::min<qsizetype>(length, position - i));
+            i += length;
         }
+        input = kept;
+        position = keptPosition;
         return Acceptable;
     }
 };
@@ -36,9 +45,9 @@ TargetEdit::TargetEdit(const QString &text, QWidget *parent)
     setValidator(new VisibleTextValidator(this));
 }
 
-bool TargetEdit::showsNothing(QChar character)
+bool TargetEdit::showsNothing(char32_t character)
 {
-    switch (character.category()) {
+    switch (QChar::category(character)) {
     case QChar::Other_Control: // line breaks, tabs
     case QChar::Other_Format: // direction marks, zero-width spaces and joiners, the byte-order mark
     case QChar::Separator_Line:

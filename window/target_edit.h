@@ -16,7 +16,7 @@ public:
     explicit TargetEdit(const QString &text, QWidget *parent = nullptr);
 
     static bool isAccepted(QStringView character);
-    static bool showsNothing(QChar character);
+    static bool showsNothing(char32_t character);
 
 signals:
     void characterRefused();

@@ -39,6 +39,8 @@ void TargetEditTest::invisibleCharacters()
     QTest::newRow("zero-width space and joiner") << QStringLiteral("1\u200b2\u200d") << QStringLiteral("12");
     QTest::newRow("byte-order mark") << QStringLiteral("\ufeff60") << QStringLiteral("60");
     QTest::newRow("line and paragraph separators") << QStringLiteral("7\u20280\u2029") << QStringLiteral("70");
+    QTest::newRow("language tag, beyond the first plane") << QStringLiteral("\U000E00014\U000E007F5") << QStringLiteral("45");
+    QTest::newRow("a character beyond the first plane that shows") << QStringLiteral("4\U0001F6005") << QStringLiteral("4\U0001F6005");
     QTest::newRow("nothing but invisible") << QStringLiteral("\u200f\n") << QString();
     QTest::newRow("what shows is kept, wrong or not") << QStringLiteral("1.5 秒") << QStringLiteral("1.5 秒");
 }
