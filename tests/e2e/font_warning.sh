@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Without any Japanese font the program says so, once, on standard error; with
-# one it says nothing of fonts.
-# Usage: font_warning.sh PATH/TO/zunpoko
+# Without any Japanese font the program says so, once, on standard error and
+# in its window; with one it says nothing of fonts.
+# Usage (inside scripts/with-display and dbus-run-session): font_warning.sh PATH/TO/zunpoko
 set -euo pipefail
 game=$1
 work=$(mktemp -d)
@@ -35,4 +35,8 @@ for package in $named; do
 done
 said=$(run env | grep -ci 'no Japanese font' || true)
 [ "$said" = 0 ] || fail "with a Japanese font installed, the note still came"
-echo "font note: once without a Japanese font, never with one"
+# In the window too, where a host who started the game from a menu reads it;
+# looked for as a screen reader would find it.
+FONTCONFIG_FILE="$work/fonts.conf" "$(dirname "$0")/screen_reader_events.py" --font-note "$game" \
+    || fail "the window shows no note about the fonts"
+echo "font note: once without a Japanese font, on standard error and in the window; never with one"

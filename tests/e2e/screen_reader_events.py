@@ -6,8 +6,11 @@ and later). Each moment a blind player must hear is waited for in turn: a
 player's own time at their stop, the results, nobody ranked, the refused
 target, the countdown and the common start.
 
+With --font-note it only looks, in a game started without any Japanese font
+(FONTCONFIG_FILE chosen by the caller), for the window's note that says so.
+
 Usage (inside scripts/with-display and dbus-run-session):
-    screen_reader_events.py PATH/TO/zunpoko
+    screen_reader_events.py [--font-note] PATH/TO/zunpoko
 """
 
 import os
@@ -23,7 +26,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-GAME = sys.argv[1]
+FONT_NOTE = sys.argv[1] == "--font-note"
+GAME = sys.argv[-1]
 WAIT_S = 10  # for any one thing to be heard
 heard = queue.Queue()
 app_seen = threading.Event()
@@ -55,11 +59,31 @@ def on_event(event):
         pass  # a source that went away says nothing
 
 
+def find_font_note(node, depth=0):
+    """The shown label that says no Japanese font is installed, with its package."""
+    if node.get_role() == Atspi.Role.LABEL and "No Japanese font" in (node.get_name() or ""):
+        if node.get_state_set().contains(Atspi.StateType.SHOWING):
+            return node.get_name()
+    for i in range(node.get_child_count() if depth < 4 else 0):
+        child = node.get_child_at_index(i)
+        found = child is not None and find_font_note(child, depth + 1)
+        if found:
+            return found
+    return None
+
+
 def look_for_game():
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         child = desktop.get_child_at_index(i)
         if child is not None and child.get_name() == "zunpoko":
+            if FONT_NOTE:
+                note = find_font_note(child)
+                if not note:
+                    return True  # the window may not be built yet
+                if not re.search(r"\b(fonts-ipafont-gothic|fonts-noto-cjk)\b", note):
+                    failure.append(f"the window's font note names no Japanese font package: {note}")
+                print(f"ok: the window shows: {note}", flush=True)
             app_seen.set()
             return False
     return True
@@ -98,7 +122,10 @@ def expect(pattern, what):
 def drive(game):
     try:
         if not app_seen.wait(30):
-            fail("the game never appeared on the accessibility bus")
+            fail("the game never appeared on the accessibility bus"
+                 + (", or it showed no note about the fonts" if FONT_NOTE else ""))
+        if FONT_NOTE:
+            return
         window = game_window()
         xdotool("windowactivate", "--sync", window)
         time.sleep(0.5)
