@@ -10,7 +10,7 @@ class KeyPressClock;
 class Controls;
 class GameState;
 class QLabel;
-class QSlider;
+class TargetSlider;
 class WidgetControls;
 
 // The game's only window. It carries the controls, forwards their events to
@@ -55,7 +55,7 @@ private:
 
     KeyPressClock &m_clock;
     FormWidgets m_widgets;
-    QSlider *m_slider = nullptr;
+    TargetSlider *m_slider = nullptr;
     QLabel *m_fontNote = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
     std::unique_ptr<GameState> m_game;
