@@ -10,11 +10,13 @@ Announcer::Announcer(QWidget *parent)
     setGeometry(0, 0, 0, 0);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     for (QWidget *&notification : m_notifications) {
         notification = new QWidget(this);
         notification->setGeometry(0, 0, 0, 0);
         notification->hide(); // until its first text, whose showing is its announcement
     }
+#endif
 }
 
 bool Announcer::isNotification(const QObject *object)

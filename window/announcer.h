@@ -28,6 +28,8 @@ signals:
     void announced(const QString &text);
 
 private:
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     std::array<QWidget *, 4> m_notifications{};
     std::size_t m_next = 0;
+#endif
 };
