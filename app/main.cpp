@@ -18,19 +18,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ZUNPOKO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(ZUNPOKO_APP_ID));
     QApplication app(argc, argv);
-    if (!hasJapaneseFont()) {
-#if defined(Q_OS_WIN)
-        const char *hint = "add the Japanese supplemental fonts in Settings, Apps, Optional features";
-#elif defined(Q_OS_MACOS)
-        const char *hint = "macOS includes Hiragino; check that it has not been removed";
-#else
-        const char *hint = "install one, for example the package fonts-ipafont-gothic or fonts-noto-cjk";
-#endif
-        std::fprintf(stderr, "zunpoko: no Japanese font is installed, so every text of the window shows as boxes; %s.\n",
-                     hint);
-    }
     MonotonicClock clock(MonotonicClock::keyEventTimesOf(QGuiApplication::platformName().toStdString()));
     MainWindow window(clock);
+    if (!hasJapaneseFont()) {
+        const QString note = missingFontNote();
+        std::fprintf(stderr, "zunpoko: %s\n", qUtf8Printable(note));
+        window.showFontNote(note);
+    }
     window.show();
     return app.exec();
 }

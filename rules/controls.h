@@ -44,11 +44,16 @@ public:
 
     virtual bool isTicked(Option option) const = 0;
 
-    // Enabling an enabled timer changes nothing.
+    // Enabling an enabled timer changes nothing; a timer ticks exactly while enabled.
     virtual void enableTimer(Timer timer) = 0;
     virtual void disableTimer(Timer timer) = 0;
     virtual bool isTimerEnabled(Timer timer) const = 0;
 
-    // Tells the host that the target box holds no usable number; changes no other control.
+    // Shows the host why the target box holds no usable number, beeps and
+    // announces it; changes no other control.
     virtual void refuseTarget(std::string_view message) = 0;
+
+    // Has a screen reader say a text now; changes no control. (Setting a
+    // non-empty banner announces it too.)
+    virtual void announce(std::string_view text) = 0;
 };

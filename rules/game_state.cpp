@@ -50,7 +50,7 @@ void GameState::prepareRound()
     if (!targetText.empty()) {
         const auto parsed = parseWholeSeconds(targetText);
         if (!parsed) {
-            m_controls.refuseTarget(texts::kTargetRefused);
+            m_controls.refuseTarget(holdsWholeNumber(targetText) ? texts::kTargetOutOfRange : texts::kTargetRefused);
             return;
         }
         target = *parsed;
@@ -79,6 +79,8 @@ void GameState::prepareRound()
         m_controls.disableTimer(Timer::Countdown);
         m_controls.setBanner({});
     }
+    if (m_controls.isTimerEnabled(Timer::RunningTime))
+        m_controls.disableTimer(Timer::RunningTime); // no clock runs now
 
     if (!m_controls.isTicked(Option::SimultaneousStart)) {
         m_record.keysEnabled = true;
@@ -117,8 +119,7 @@ void GameState::startClock(int n, std::int64_t pressTime)
 {
     m_record.startStamp[n] = pressTime;
     m_controls.setUpperLine(n, texts::kRunning);
-    if (m_controls.isTicked(Option::RunningTime))
-        m_controls.enableTimer(Timer::RunningTime);
+    showRunningTimeIfOn();
     colourIfTicked(n, PanelColour::Running);
 }
 
@@ -127,7 +128,8 @@ void GameState::stopClock(int n, std::int64_t pressTime)
     const double seconds = secondsBetween(m_record.startStamp[n], pressTime);
     m_record.elapsedSec[n] = static_cast<float>(seconds);
     m_record.diffSec[n] = static_cast<float>(std::abs(m_record.targetSec - seconds));
-    if (m_controls.isTicked(Option::HideResults)) {
+    const bool hidden = m_controls.isTicked(Option::HideResults);
+    if (hidden) {
         m_controls.setUpperLine(n, texts::kMeasured);
         m_controls.setLowerLine(n, {});
     } else {
@@ -137,6 +139,19 @@ void GameState::stopClock(int n, std::int64_t pressTime)
     m_record.startStamp[n] = GameRecord::kFinished;
     m_controls.setResultsButtonVisible(true);
     colourIfTicked(n, PanelColour::Finished);
+    if (!anyClockRunning() && m_controls.isTimerEnabled(Timer::RunningTime))
+        m_controls.disableTimer(Timer::RunningTime);
+    // The player hears what their panel now shows.
+    m_controls.announce(std::string(1, letterOf(n)) + ' '
+                        + (hidden ? std::string(texts::kMeasured) : formatSeconds(m_record.elapsedSec[n])));
+}
+
+void GameState::showRunningTimeIfOn()
+{
+    if (m_controls.isTicked(Option::RunningTime))
+        m_record.runningTimeOn = true;
+    if (m_record.runningTimeOn)
+        m_controls.enableTimer(Timer::RunningTime);
 }
 
 void GameState::showResult(int n)
@@ -191,8 +206,7 @@ void GameState::startAllClocks()
     for (int n = 1; n <= kPlayerCount; ++n) {
         m_record.startStamp[n] = m_clock.now();
         m_controls.setUpperLine(n, texts::kRunning);
-        if (m_controls.isTicked(Option::RunningTime))
-            m_controls.enableTimer(Timer::RunningTime);
+        showRunningTimeIfOn();
         colourIfTicked(n, PanelColour::Running);
     }
     m_record.keysEnabled = true;
@@ -243,4 +257,23 @@ void GameState::showResults()
         }
     }
     m_controls.setBanner({});
+
+    // "1位 B、2位 D、3位 A、4位以下 C K": each place that holds a letter.
+    std::string said;
+    auto sayPlace = [&said](std::size_t place, const std::string &letters) {
+        if (letters.empty())
+            return;
+        if (!said.empty())
+            said += texts::kPlaceSeparator;
+        said += std::string(texts::kPlaces[place]) + ' ' + letters;
+    };
+    for (std::size_t k = 1; k <= 3; ++k)
+        sayPlace(k - 1, letterText(rankPlayer[k]));
+    std::string rest;
+    for (int k = 4; k <= kPlayerCount; ++k) {
+        if (rankPlayer[k] != 0)
+            rest += (rest.empty() ? "" : " ") + letterText(rankPlayer[k]);
+    }
+    sayPlace(3, rest);
+    m_controls.announce(said.empty() ? texts::kNobodyRanked : said);
 }

@@ -33,6 +33,7 @@ private:
     void startAllClocks();
     void showResult(int player);
     void colourIfTicked(int player, PanelColour colour);
+    void showRunningTimeIfOn();
 
     Controls &m_controls;
     Clock &m_clock;

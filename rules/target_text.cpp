@@ -1,5 +1,6 @@
 #include "target_text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -53,23 +54,21 @@ int digitValue(char32_t c)
     return -1;
 }
 
-} // namespace
-
-std::optional<std::int32_t> parseWholeSeconds(std::string_view text)
+// Reads spaces, an optional sign and digits; false for any other shape. The
+// magnitude saturates just above the 32-bit range.
+bool scanWholeNumber(std::string_view text, bool &negative, std::int64_t &magnitude)
 {
     enum class Stage { Leading, Sign, Digits, Trailing } stage = Stage::Leading;
-    bool negative = false;
-    std::int64_t magnitude = 0;
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    constexpr std::int64_t kSaturated = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
+    negative = false;
+    magnitude = 0;
 
     while (!text.empty()) {
         const char32_t c = takeCodePoint(text);
         const int digit = digitValue(c);
         if (digit >= 0 && stage != Stage::Trailing) {
             stage = Stage::Digits;
-            magnitude = magnitude * 10 + digit;
-            if (magnitude > kLimit)
-                return std::nullopt;
+            magnitude = std::min(magnitude * 10 + digit, kSaturated);
         } else if (isSpace(c) && stage != Stage::Sign) {
             if (stage == Stage::Digits)
                 stage = Stage::Trailing;
@@ -77,12 +76,29 @@ std::optional<std::int32_t> parseWholeSeconds(std::string_view text)
             stage = Stage::Sign;
             negative = c == U'-' || c == U'－';
         } else {
-            return std::nullopt;
+            return false;
         }
     }
-    if (stage != Stage::Digits && stage != Stage::Trailing)
+    return stage == Stage::Digits || stage == Stage::Trailing;
+}
+
+} // namespace
+
+std::optional<std::int32_t> parseWholeSeconds(std::string_view text)
+{
+    bool negative = false;
+    std::int64_t magnitude = 0;
+    if (!scanWholeNumber(text, negative, magnitude))
         return std::nullopt;
-    if (!negative && magnitude == kLimit)
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return static_cast<std::int32_t>(value);
+}
+
+bool holdsWholeNumber(std::string_view text)
+{
+    bool negative = false;
+    std::int64_t magnitude = 0;
+    return scanWholeNumber(text, negative, magnitude);
 }

@@ -1,11 +1,11 @@
 #include "accessibility.h"
 
-#include "main_window.h"
+#include "announcer.h"
 #include "panel_line.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QtGlobal>
+#include <QByteArray>
 
 #include <mutex>
 
@@ -27,10 +27,18 @@ public:
     }
 };
 
+QByteArray &windowClassName()
+{
+    static QByteArray name;
+    return name;
+}
+
 QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 {
-    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<MainWindow *>(object), QAccessible::Window);
+    if (className == QLatin1String(windowClassName()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    if (className == u"QWidget" && Announcer::isNotification(object))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String(PanelLine::staticMetaObject.className()))
         return new PanelLineAccessible(static_cast<PanelLine *>(object));
     return nullptr;
@@ -38,21 +46,11 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 
 } // namespace
 
-void installAccessibleInterfaces()
+void installAccessibleInterfaces(const QMetaObject &windowClass)
 {
     static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(accessibleFor); });
-}
-
-void announce(QWidget *widget, const QString &text)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(widget, text);
-#else
-    // Before Qt 6.8 the nearest is an alert on the control, whose name or
-    // value the screen reader then reads.
-    Q_UNUSED(text);
-    QAccessibleEvent event(widget, QAccessible::Alert);
-#endif
-    QAccessible::updateAccessibility(&event);
+    std::call_once(installed, [&windowClass] {
+        windowClassName() = windowClass.className();
+        QAccessible::installFactory(accessibleFor);
+    });
 }

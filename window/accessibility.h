@@ -1,12 +1,9 @@
 #pragma once
 
-class QString;
-class QWidget;
+struct QMetaObject;
 
-// The window's own accessible interfaces: the main window is a frame, and a
-// panel line is named by its text alone, so an empty line has an empty name
-// (a label's default interface falls back on its panel's letter).
-void installAccessibleInterfaces();
-
-// Asks assistive technology to announce a text now, on behalf of a control.
-void announce(QWidget *widget, const QString &text);
+// The window's own accessible interfaces: a widget of windowClass is a frame,
+// an announcer's notifications are notifications, and a panel line is named by its text alone,
+// so an empty line has an empty name (a label's default interface falls back
+// on its panel's letter).
+void installAccessibleInterfaces(const QMetaObject &windowClass);

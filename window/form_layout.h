@@ -54,4 +54,10 @@ constexpr QRect kTargetUnit = fromTwips(3600, 5040, 495, 255);
 constexpr QRect kPrepareButton = fromTwips(4920, 4680, 1695, 615);
 constexpr QRect kResultsButton = fromTwips(7560, 4680, 1575, 615);
 
+// Two notes that are no designed control, in pixels, each in space that no
+// control uses: under the panels' last row, beside the target's caption and
+// above the slider and box; and above the fourth-place box, right of the third.
+constexpr QRect kTargetNote{150, 283, 672, 28};
+constexpr QRect kFontNote{296, 2, 526, 29};
+
 } // namespace form_layout

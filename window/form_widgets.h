@@ -4,6 +4,7 @@
 
 #include <array>
 
+class Announcer;
 class PrepareButton;
 class QCheckBox;
 class QGroupBox;
@@ -35,4 +36,6 @@ struct FormWidgets
     QCheckBox *simultaneousStart = nullptr;
     QTimer *runningTimer = nullptr;
     QTimer *countdownTimer = nullptr;
+    QLabel *targetNote = nullptr; // why the target was refused
+    Announcer *announcer = nullptr;
 };

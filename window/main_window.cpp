@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "accessibility.h"
+#include "announcer.h"
 #include "form_layout.h"
 #include "game_state.h"
 #include "key_press_clock.h"
@@ -74,7 +75,7 @@ MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
 {
-    installAccessibleInterfaces();
+    installAccessibleInterfaces(staticMetaObject);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(window_texts::kTitle);
     QIcon icon;
@@ -88,6 +89,7 @@ MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
     buildResults();
     buildTargetEntry();
     buildButtonsAndTimers();
+    buildNotes();
     setFocusOrder();
 
     m_controls = std::make_unique<WidgetControls>(m_widgets, [this] { beep(); });
@@ -105,10 +107,10 @@ Controls &MainWindow::controls()
     return *m_controls;
 }
 
-void MainWindow::announce(QWidget *control, const QString &text)
+void MainWindow::showFontNote(const QString &text)
 {
-    ::announce(control, text);
-    emit announced(text);
+    m_fontNote->setText(text);
+    m_fontNote->show();
 }
 
 void MainWindow::beep()
@@ -184,7 +186,7 @@ void MainWindow::buildResults()
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text%1").arg(i + 2));
         box->setGeometry(geometries[i]);
-        box->setAccessibleName(window_texts::kPlaces[i]);
+        box->setAccessibleName(toQString(texts::kPlaces[i]));
         box->hide();
         m_widgets.resultBoxes[i] = box;
     }
@@ -259,39 +261,40 @@ void MainWindow::setFocusOrder()
         setTabOrder(order[i - 1], order[i]);
 }
 
-template<typename Operation>
-void MainWindow::run(Operation operation)
+void MainWindow::buildNotes()
 {
-    const QString bannerBefore = m_widgets.banner->text();
-    operation(*m_game);
-    // The countdown and the common start are said as they happen.
-    if (m_widgets.banner->text() != bannerBefore && !m_widgets.banner->text().isEmpty())
-        announce(m_widgets.banner, m_widgets.banner->text());
-    const bool wanted = m_controls->isTimerEnabled(Timer::RunningTime) && m_game->anyClockRunning();
-    if (wanted != m_widgets.runningTimer->isActive()) {
-        if (wanted)
-            m_widgets.runningTimer->start();
-        else
-            m_widgets.runningTimer->stop();
-    }
+    // Neither note is a control of the design: each sits in free space of
+    // the client area and moves nothing.
+    auto *targetNote = makeLabel(this, QStringLiteral("TargetNote"), form_layout::kTargetNote);
+    targetNote->setWordWrap(true);
+    targetNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    targetNote->hide();
+    m_widgets.targetNote = targetNote;
+
+    // Shown when no font can show Japanese: in the application's own font,
+    // whose Latin letters every system can show.
+    m_fontNote = makeLabel(this, QStringLiteral("FontNote"), form_layout::kFontNote);
+    QFont noteFont = QApplication::font();
+    noteFont.setPixelSize(11);
+    m_fontNote->setFont(noteFont);
+    m_fontNote->setWordWrap(true);
+    m_fontNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_fontNote->hide();
+
+    m_widgets.announcer = new Announcer(this);
 }
 
 void MainWindow::connectEvents()
 {
     PrepareButton *prepare = m_widgets.prepareButton;
-    connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
+    connect(prepare, &QPushButton::clicked, this, [this] { m_game->prepareRound(); });
     connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
-        const std::int64_t pressTime = m_clock.keyPressTime(timestamp);
-        run([keyCode, pressTime](GameState &game) { game.handleKey(keyCode, pressTime); });
+        m_game->handleKey(keyCode, m_clock.keyPressTime(timestamp));
     });
-    connect(prepare, &PrepareButton::focusLeft, prepare,
-            [prepare] { prepare->setText(toQString(texts::kIdle)); });
-    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] {
-        run(std::mem_fn(&GameState::showResults));
-        announceResults();
-    });
-    connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::liveTick)); });
-    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] { run(std::mem_fn(&GameState::countdownTick)); });
+    connect(prepare, &PrepareButton::focusLeft, this, [this] { m_controls->setPrepareCaption(texts::kIdle); });
+    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] { m_game->showResults(); });
+    connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] { m_game->liveTick(); });
+    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] { m_game->countdownTick(); });
 
     TargetEdit *box = m_widgets.targetBox;
     auto writeSliderValue = [this, box] { box->setText(QString::number(m_slider->value())); };
@@ -299,18 +302,6 @@ void MainWindow::connectEvents()
     connect(m_slider, &TargetSlider::clicked, box, writeSliderValue);
     connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);
     connect(box, &TargetEdit::characterRefused, this, &MainWindow::beep);
-}
-
-void MainWindow::announceResults()
-{
-    // "1位 B、2位 D、3位 A、4位以下 C K": each place by the name its box carries.
-    QStringList places;
-    for (QLineEdit *box : m_widgets.resultBoxes) {
-        const QString letters = box->text().trimmed();
-        if (!letters.isEmpty())
-            places.append(box->accessibleName() + u' ' + letters);
-    }
-    announce(m_widgets.resultBoxes[0], places.isEmpty() ? window_texts::kNobodyRanked : places.join(u'、'));
 }
 
 void MainWindow::targetEdited(const QString &text)

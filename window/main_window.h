@@ -9,6 +9,7 @@
 class KeyPressClock;
 class Controls;
 class GameState;
+class QLabel;
 class TargetSlider;
 class WidgetControls;
 
@@ -29,12 +30,12 @@ public:
     // Sounds the system beep; the target box's filter and a refused target use it.
     void beep();
 
-    // Has a screen reader say a text now, on behalf of a control.
-    void announce(QWidget *control, const QString &text);
+    // Shows a note about the fonts in the window, where a host who started
+    // the game from a menu sees it.
+    void showFontNote(const QString &text);
 
 signals:
     void beeped();
-    void announced(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -46,19 +47,16 @@ private:
     void buildResults();
     void buildTargetEntry();
     void buildButtonsAndTimers();
+    void buildNotes();
     void setFocusOrder();
     void connectEvents();
 
-    // Runs a game operation, then lets the running-time timer wake only while
-    // it has a running clock to show.
-    template<typename Operation>
-    void run(Operation operation);
     void targetEdited(const QString &text);
-    void announceResults();
 
     KeyPressClock &m_clock;
     FormWidgets m_widgets;
     TargetSlider *m_slider = nullptr;
+    QLabel *m_fontNote = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
     std::unique_ptr<GameState> m_game;
 };

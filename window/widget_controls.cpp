@@ -1,5 +1,6 @@
 #include "widget_controls.h"
 
+#include "announcer.h"
 #include "panel_colours.h"
 #include "prepare_button.h"
 #include "qt_text.h"
@@ -11,12 +12,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolTip>
 
 WidgetControls::WidgetControls(const FormWidgets &widgets, std::function<void()> beep)
     : m_widgets(widgets)
     , m_beep(std::move(beep))
 {
+    // The refusal note stays until the host edits the box or clicks Prepare
+    // again. These come before the window's own connections, so a Prepare
+    // that is refused again shows the note anew.
+    QObject::connect(m_widgets.targetBox, &QLineEdit::textEdited, m_widgets.targetNote, &QWidget::hide);
+    QObject::connect(m_widgets.prepareButton, &QAbstractButton::clicked, m_widgets.targetNote, &QWidget::hide);
 }
 
 void WidgetControls::setPanelColour(int player, PanelColour colour)
@@ -78,7 +83,10 @@ std::string WidgetControls::resultBoxText(ResultBox box) const
 
 void WidgetControls::setBanner(std::string_view text)
 {
+    // The countdown and the common start are said as they show.
     m_widgets.banner->setText(toQString(text));
+    if (!text.empty())
+        m_widgets.announcer->announce(m_widgets.banner, m_widgets.banner->text());
 }
 
 bool WidgetControls::isTicked(Option option) const
@@ -96,34 +104,40 @@ bool WidgetControls::isTicked(Option option) const
     return false;
 }
 
-void WidgetControls::enableTimer(Timer timer)
+QTimer *WidgetControls::timer(Timer timer) const
 {
-    if (timer == Timer::RunningTime)
-        m_runningTimeEnabled = true;
-    else if (!m_widgets.countdownTimer->isActive())
-        m_widgets.countdownTimer->start();
+    return timer == Timer::RunningTime ? m_widgets.runningTimer : m_widgets.countdownTimer;
 }
 
-void WidgetControls::disableTimer(Timer timer)
+void WidgetControls::enableTimer(Timer which)
 {
-    if (timer == Timer::RunningTime) {
-        m_runningTimeEnabled = false;
-        m_widgets.runningTimer->stop();
-    } else {
-        m_widgets.countdownTimer->stop();
-    }
+    // Restarting an active timer would move its next tick.
+    if (!timer(which)->isActive())
+        timer(which)->start();
 }
 
-bool WidgetControls::isTimerEnabled(Timer timer) const
+void WidgetControls::disableTimer(Timer which)
 {
-    return timer == Timer::RunningTime ? m_runningTimeEnabled : m_widgets.countdownTimer->isActive();
+    timer(which)->stop();
+}
+
+bool WidgetControls::isTimerEnabled(Timer which) const
+{
+    return timer(which)->isActive();
 }
 
 void WidgetControls::refuseTarget(std::string_view message)
 {
-    // A tip beside the box, not a dialog: a dialog would take the focus from
+    // A note in the window, not a dialog: a dialog would take the focus from
     // the Prepare button and so change its caption.
     m_beep();
-    QLineEdit *box = m_widgets.targetBox;
-    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), toQString(message), box);
+    QLabel *note = m_widgets.targetNote;
+    note->setText(toQString(message));
+    note->show();
+    m_widgets.announcer->announce(note, note->text());
+}
+
+void WidgetControls::announce(std::string_view text)
+{
+    m_widgets.announcer->announce(m_widgets.prepareButton->window(), toQString(text));
 }

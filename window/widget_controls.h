@@ -5,7 +5,8 @@
 
 #include <functional>
 
-// The control operations on the window's real widgets.
+// The control operations on the window's real widgets. Each timer is enabled
+// exactly while its QTimer is active.
 class WidgetControls final : public Controls
 {
 public:
@@ -27,13 +28,12 @@ public:
     void disableTimer(Timer timer) override;
     bool isTimerEnabled(Timer timer) const override;
     void refuseTarget(std::string_view message) override;
+    void announce(std::string_view text) override;
 
 private:
     QLineEdit *resultBox(ResultBox box) const;
+    QTimer *timer(Timer timer) const;
 
     FormWidgets m_widgets;
     std::function<void()> m_beep;
-    // The running-time timer only needs to wake while a clock runs; the
-    // window starts and stops the real timer within this enabled state.
-    bool m_runningTimeEnabled = false;
 };

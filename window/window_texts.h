@@ -14,10 +14,4 @@ inline const QString kTarget = QStringLiteral("挑戦時間設定");
 inline const QString kTargetUnit = QStringLiteral("秒");
 inline const QString kResults = QStringLiteral("結果");
 
-// Names a screen reader gives the result boxes.
-inline const QString kPlaces[] = {QStringLiteral("1位"), QStringLiteral("2位"), QStringLiteral("3位"),
-                                  QStringLiteral("4位以下")};
-// Said by a screen reader when Results finds nobody to rank.
-inline const QString kNobodyRanked = QStringLiteral("順位なし");
-
 } // namespace window_texts

@@ -166,17 +166,20 @@ void optionsReadAsTheHostTicksThem(ControlsProbe &p)
     }
 }
 
-void runningTimeTimerStaysEnabledUntilDisabled(ControlsProbe &p)
+void runningTimeTimerTicksExactlyWhileEnabled(ControlsProbe &p)
 {
     Controls &c = p.controls();
     c.disableTimer(Timer::RunningTime);
     EXPECT_FALSE(c.isTimerEnabled(Timer::RunningTime));
+    EXPECT_FALSE(p.runningTimerTicks());
     c.enableTimer(Timer::RunningTime);
     c.enableTimer(Timer::RunningTime);
     EXPECT_TRUE(c.isTimerEnabled(Timer::RunningTime));
+    EXPECT_TRUE(p.runningTimerTicks());
     EXPECT_FALSE(c.isTimerEnabled(Timer::Countdown)) << "the timers are separate";
     c.disableTimer(Timer::RunningTime);
     EXPECT_FALSE(c.isTimerEnabled(Timer::RunningTime));
+    EXPECT_FALSE(p.runningTimerTicks()) << "no wake-ups once disabled";
 }
 
 // Timers are real on the widgets: allow for the event loop's own delays.
@@ -233,7 +236,40 @@ void refusedTargetBeepsAndTellsTheHostOnly(ControlsProbe &p)
 
     EXPECT_EQ(p.beeps(), beepsBefore + 1);
     EXPECT_EQ(p.targetRefusalShown(), "挑戦時間には整数の秒数を入力してください");
+    ASSERT_FALSE(p.announcements().empty());
+    EXPECT_EQ(p.announcements().back(), "挑戦時間には整数の秒数を入力してください") << "a screen reader says it";
     EXPECT_TRUE(shown(p) == before) << "no other control changes";
+
+    c.refuseTarget("挑戦時間は-2147483648から2147483647までの整数の秒数で入力してください");
+    EXPECT_EQ(p.targetRefusalShown(), "挑戦時間は-2147483648から2147483647までの整数の秒数で入力してください")
+        << "a new refusal replaces the message";
+}
+
+void bannerAnnouncesWhatItShows(ControlsProbe &p)
+{
+    Controls &c = p.controls();
+    const auto said = p.announcements().size();
+    c.setBanner("４秒前");
+    c.setBanner({});
+    c.setBanner("実行中");
+    const std::vector<std::string> all = p.announcements();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(said), all.end()),
+              (std::vector<std::string>{"４秒前", "実行中"}))
+        << "an emptied banner says nothing";
+}
+
+void announcementSaysItsTextAndChangesNoControl(ControlsProbe &p)
+{
+    Controls &c = p.controls();
+    c.setUpperLine(2, "1.024");
+    const Shown before = shown(p);
+    c.announce("B 1.024");
+    c.announce("1位 B、2位 D");
+    const std::vector<std::string> all = p.announcements();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], "B 1.024");
+    EXPECT_EQ(all.back(), "1位 B、2位 D");
+    EXPECT_TRUE(shown(p) == before);
 }
 
 } // namespace
@@ -250,10 +286,12 @@ std::vector<ContractCase> controlsContract()
         {"ResultListGrowsByReadingItBack", resultListGrowsByReadingItBack},
         {"BannerShowsItsText", bannerShowsItsText},
         {"OptionsReadAsTheHostTicksThem", optionsReadAsTheHostTicksThem},
-        {"RunningTimeTimerStaysEnabledUntilDisabled", runningTimeTimerStaysEnabledUntilDisabled},
+        {"RunningTimeTimerTicksExactlyWhileEnabled", runningTimeTimerTicksExactlyWhileEnabled},
         {"CountdownTicksAFullSecondAfterItIsEnabled", countdownTicksAFullSecondAfterItIsEnabled},
         {"EnablingAnEnabledCountdownChangesNothing", enablingAnEnabledCountdownChangesNothing},
         {"DisablingTheCountdownStopsItsTicks", disablingTheCountdownStopsItsTicks},
         {"RefusedTargetBeepsAndTellsTheHostOnly", refusedTargetBeepsAndTellsTheHostOnly},
+        {"BannerAnnouncesWhatItShows", bannerAnnouncesWhatItShows},
+        {"AnnouncementSaysItsTextAndChangesNoControl", announcementSaysItsTextAndChangesNoControl},
     };
 }

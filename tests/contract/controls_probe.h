@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // What an implementation of the controls shows, read the way a person would
 // see it rather than through the operations under test, plus what the host
@@ -36,4 +37,8 @@ public:
     virtual int beeps() const = 0;
     // The message the host is shown about the target; empty when none is.
     virtual std::string targetRefusalShown() const = 0;
+    // What a screen reader has been asked to say, in order.
+    virtual std::vector<std::string> announcements() const = 0;
+    // Whether the running-time timer's ticks are coming.
+    virtual bool runningTimerTicks() const = 0;
 };

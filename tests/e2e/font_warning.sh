@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Without any Japanese font the program says so, once, on standard error; with
-# one it says nothing of fonts.
-# Usage: font_warning.sh PATH/TO/zunpoko
+# Without any Japanese font the program says so, once, on standard error and
+# in its window; with one it says nothing of fonts.
+# Usage (inside scripts/with-display and dbus-run-session): font_warning.sh PATH/TO/zunpoko
 set -euo pipefail
 game=$1
 work=$(mktemp -d)
@@ -21,9 +21,22 @@ CONF
 # The game runs until closed: give it two seconds to start and speak.
 run() { timeout 2 env QT_QPA_PLATFORM=offscreen "$@" "$game" 2>&1 >/dev/null || true; }
 
-said=$(run env FONTCONFIG_FILE="$work/fonts.conf" | grep -c 'no Japanese font' || true)
+note=$(run env FONTCONFIG_FILE="$work/fonts.conf" | grep -i 'no Japanese font' || true)
+said=$(printf '%s' "$note" | grep -c . || true)
 [ "$said" = 1 ] || fail "without a Japanese font, the note came $said times"
-run env FONTCONFIG_FILE="$work/fonts.conf" | grep 'no Japanese font' | grep -q 'fonts-' || fail "the note names no font package"
-said=$(run env | grep -c 'no Japanese font' || true)
+# Every package it names must be a Debian and Ubuntu package that has a Japanese face.
+named=$(printf '%s' "$note" | grep -o 'fonts-[a-z0-9-]*[a-z0-9]' || true)
+[ -n "$named" ] || fail "the note names no font package: $note"
+for package in $named; do
+    case $package in
+    fonts-ipafont-gothic | fonts-noto-cjk) ;;
+    *) fail "the note names $package, which is not a Japanese font package" ;;
+    esac
+done
+said=$(run env | grep -ci 'no Japanese font' || true)
 [ "$said" = 0 ] || fail "with a Japanese font installed, the note still came"
-echo "font note: once without a Japanese font, never with one"
+# In the window too, where a host who started the game from a menu reads it;
+# looked for as a screen reader would find it.
+FONTCONFIG_FILE="$work/fonts.conf" "$(dirname "$0")/screen_reader_events.py" --font-note "$game" \
+    || fail "the window shows no note about the fonts"
+echo "font note: once without a Japanese font, on standard error and in the window; never with one"

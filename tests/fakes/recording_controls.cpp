@@ -52,6 +52,8 @@ void RecordingControls::setBanner(std::string_view text)
 {
     screen.banner = text;
     writes.push_back("banner " + std::string(text));
+    if (!text.empty())
+        announcements.emplace_back(text);
 }
 
 bool RecordingControls::isTicked(Option option) const
@@ -97,4 +99,10 @@ bool RecordingControls::isTimerEnabled(Timer timer) const
 void RecordingControls::refuseTarget(std::string_view message)
 {
     refusals.emplace_back(message);
+    announcements.emplace_back(message);
+}
+
+void RecordingControls::announce(std::string_view text)
+{
+    announcements.emplace_back(text);
 }

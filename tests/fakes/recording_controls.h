@@ -47,6 +47,7 @@ public:
     std::map<Option, bool> ticked{{Option::ColourPanels, true}};
     std::vector<std::string> writes;
     std::vector<std::string> refusals;
+    std::vector<std::string> announcements; // what a screen reader was asked to say, in order
 
     const Panel &panel(int player) const { return screen.panels[player]; }
     const Box &box(ResultBox which) const { return screen.resultBoxes[static_cast<std::size_t>(which)]; }
@@ -70,6 +71,7 @@ public:
     void disableTimer(Timer timer) override;
     bool isTimerEnabled(Timer timer) const override;
     void refuseTarget(std::string_view message) override;
+    void announce(std::string_view text) override;
 
 private:
     Box &mutableBox(ResultBox which) { return screen.resultBoxes[static_cast<std::size_t>(which)]; }

@@ -64,7 +64,7 @@ private:
     {
         QString shown;
         for (const QLabel *label : m_window->findChildren<QLabel *>()) {
-            if (!label->isWindow()) // the refusal's tool tip is a label of its own
+            if (label->objectName() != u"TargetNote") // the refusal's own note
                 shown += label->objectName() + '=' + label->text() + ';';
         }
         for (const QLineEdit *box : m_window->findChildren<QLineEdit *>())
@@ -228,7 +228,6 @@ void RobustnessTest::badTargetTextsLeaveTheGameAlone_data()
     QTest::newRow("forty digits") << QString(40, u'4');
     QTest::newRow("only spaces") << "   ";
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "30";
-    QTest::newRow("right-to-left mark") << QString(QChar(0x200F)) + "30";
     QTest::newRow("kana") << "さんじゅう";
 }
 

@@ -33,6 +33,8 @@ public:
     {
         return m_controls.refusals.empty() ? std::string() : m_controls.refusals.back();
     }
+    std::vector<std::string> announcements() const override { return m_controls.announcements; }
+    bool runningTimerTicks() const override { return m_controls.screen.runningTimerEnabled; }
 
 private:
     RecordingControls m_controls;

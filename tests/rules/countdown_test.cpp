@@ -25,6 +25,12 @@ TEST_F(CountdownTest, BannerCountsDownOneStepATick)
     }
 }
 
+TEST_F(CountdownTest, ScreenReadersHearEachStepAndTheStartAlone)
+{
+    countdownTicks(5);
+    EXPECT_EQ(controls.announcements, (std::vector<std::string>{"４秒前", "３秒前", "２秒前", "１秒前", "実行中"}));
+}
+
 TEST_F(CountdownTest, FifthTickStartsEveryClockTogether)
 {
     controls.tick(Option::SimultaneousStart, false); // unticking does not stop the countdown

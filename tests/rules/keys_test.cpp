@@ -278,13 +278,54 @@ TEST_F(KeysTest, RunningTimeReadsTheClockAfreshForEachPlayer)
     EXPECT_NE(panel('A').lower, panel('B').lower);
 }
 
-TEST_F(KeysTest, RunningTimeTimerStaysOnForLaterRounds)
+// What a player hears when they stop: their letter and what their panel shows.
+struct StopSaidCase
+{
+    const char *name;
+    bool hidden;
+    const char *said;
+};
+
+class StopAnnouncementTest : public KeysTest, public ::testing::WithParamInterface<StopSaidCase>
+{
+};
+
+TEST_P(StopAnnouncementTest, AStopIsSaidAndAStartIsNot)
+{
+    controls.tick(Option::HideResults, GetParam().hidden);
+    press('B');
+    EXPECT_TRUE(controls.announcements.empty()) << "a start says nothing";
+    clock.advanceMs(28'976);
+    press('B');
+    EXPECT_EQ(controls.announcements, std::vector<std::string>{GetParam().said});
+    press('B');
+    EXPECT_EQ(controls.announcements.size(), 1u) << "a finished player's press says nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAnnouncementTest,
+                         ::testing::Values(StopSaidCase{"Shown", false, "B 28.976"},
+                                           StopSaidCase{"Hidden", true, "B 計測完了"}),
+                         rowName);
+
+TEST_F(KeysTest, RunningTimeStaysOnForLaterRoundsButItsTimerRunsOnlyWithARunningClock)
 {
     controls.tick(Option::RunningTime);
     press('A');
+    press('B');
     controls.tick(Option::RunningTime, false);
+    press('A');
+    EXPECT_TRUE(controls.screen.runningTimerEnabled) << "B still runs";
+    press('B');
+    EXPECT_FALSE(controls.screen.runningTimerEnabled) << "nothing to refresh";
+
+    press('C');
     game.prepareRound();
-    EXPECT_TRUE(controls.screen.runningTimerEnabled);
+    EXPECT_FALSE(controls.screen.runningTimerEnabled) << "Prepare stops every clock";
+    press('D');
+    EXPECT_TRUE(controls.screen.runningTimerEnabled) << "on for later rounds, whatever the option says by then";
+    clock.advanceMs(1500);
+    game.liveTick();
+    EXPECT_EQ(panel('D').lower, "1.500");
 }
 
 // The clock passes through the points where 32-bit millisecond counts turn

@@ -43,16 +43,19 @@ TEST_F(RoundTest, PrepareDiscardsTheRoundInProgress)
     EXPECT_FALSE(controls.screen.resultsButtonVisible);
     EXPECT_EQ(controls.screen.prepareCaption, "準備完了");
     EXPECT_TRUE(record().keysEnabled);
-    EXPECT_TRUE(controls.screen.runningTimerEnabled) << "Prepare leaves the running-time timer alone";
+    EXPECT_FALSE(controls.screen.runningTimerEnabled) << "no clock runs, so nothing to refresh";
 }
 
-// What Prepare makes of the target box.
+// What Prepare makes of the target box; a refusal says what is wrong.
+enum class Refusal { NoWholeNumber, OutOfRange };
+
 struct TargetCase
 {
     const char *name;
     std::string text;
     std::optional<std::int32_t> target; // none: refused
     std::string boxAfter;
+    Refusal refusal = Refusal::NoWholeNumber;
 
     friend void PrintTo(const TargetCase &c, std::ostream *os)
     {
@@ -88,7 +91,10 @@ TEST_P(TargetTextTest, PrepareTakesAWholeNumberOrRefusesAndChangesNothing)
         EXPECT_EQ(record().targetSec, *c.target);
         EXPECT_EQ(panel('A').upper, "準備完了");
     } else {
-        EXPECT_EQ(controls.refusals, std::vector<std::string>{"挑戦時間には整数の秒数を入力してください"});
+        EXPECT_EQ(controls.refusals,
+                  std::vector<std::string>{c.refusal == Refusal::OutOfRange
+                                               ? "挑戦時間は-2147483648から2147483647までの整数の秒数で入力してください"
+                                               : "挑戦時間には整数の秒数を入力してください"});
         EXPECT_EQ(controls.writes.size(), writesBefore);
         EXPECT_TRUE(controls.screen == screenBefore);
         EXPECT_EQ(record().startStamp, recordBefore.startStamp);
@@ -113,9 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"Letters", "abc", std::nullopt, "abc"},
                       TargetCase{"DecimalPoint", "1.5", std::nullopt, "1.5"},
                       TargetCase{"Exponent", "1e3", std::nullopt, "1e3"},
-                      TargetCase{"JustBeyondTheRange", "2147483648", std::nullopt, "2147483648"},
-                      TargetCase{"JustBelowTheRange", "-2147483649", std::nullopt, "-2147483649"},
-                      TargetCase{"FortyDigits", std::string(40, '9'), std::nullopt, std::string(40, '9')},
+                      TargetCase{"JustBeyondTheRange", "2147483648", std::nullopt, "2147483648", Refusal::OutOfRange},
+                      TargetCase{"JustBelowTheRange", "-2147483649", std::nullopt, "-2147483649", Refusal::OutOfRange},
+                      TargetCase{"ElevenNines", "99999999999", std::nullopt, "99999999999", Refusal::OutOfRange},
+                      TargetCase{"FortyDigits", std::string(40, '9'), std::nullopt, std::string(40, '9'),
+                                 Refusal::OutOfRange},
+                      TargetCase{"FullWidthBeyondTheRange", "　－２１４７４８３６４９", std::nullopt,
+                                 "　－２１４７４８３６４９", Refusal::OutOfRange},
+                      TargetCase{"DigitsBeyondTheRangeThenALetter", "99999999999x", std::nullopt, "99999999999x"},
                       TargetCase{"OnlySpaces", "   ", std::nullopt, "   "},
                       TargetCase{"LoneSign", "-", std::nullopt, "-"},
                       TargetCase{"SpaceAfterSign", "- 5", std::nullopt, "- 5"},

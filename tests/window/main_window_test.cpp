@@ -1,3 +1,4 @@
+#include "announcer.h"
 #include "fake_key_clock.h"
 #include "game_state.h"
 #include "controls.h"
@@ -17,7 +18,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 
 #include <memory>
 
@@ -506,8 +506,8 @@ void MainWindowTest::refusedTargetLeavesTheRoundAlone()
     QCOMPARE(upper('G')->text(), QStringLiteral("計算中"));
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
     QCOMPARE(targetBox()->text(), QStringLiteral("1.5"));
-    QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), QStringLiteral("挑戦時間には整数の秒数を入力してください"));
+    QVERIFY(child("TargetNote")->isVisible());
+    QCOMPARE(child<QLabel>("TargetNote")->text(), QStringLiteral("挑戦時間には整数の秒数を入力してください"));
     QVERIFY(m_window->game().anyClockRunning());
 }
 
@@ -598,7 +598,7 @@ void MainWindowTest::screenReadersCanNameTheControls()
 
 void MainWindowTest::screenReadersHearTheCountdownAndTheResults()
 {
-    QSignalSpy announced(m_window.get(), &MainWindow::announced);
+    QSignalSpy announced(m_window->findChild<Announcer *>(), &Announcer::announced);
     QTest::mouseClick(child("Check5"), Qt::LeftButton);
     clickPrepare();
     clickPrepare();

@@ -1,19 +1,97 @@
+// The target box keeps out the characters that show nothing, however they
+// come, so that what the host sees in it is what Prepare reads.
+
+#include "fake_key_clock.h"
+#include "game_state.h"
+#include "main_window.h"
 #include "target_edit.h"
 #include "window_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-// What the target-seconds box keeps of what is typed into it.
 class TargetEditTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void pastedTextKeepsOnlyWhatShows_data() { invisibleCharacters(); }
+    void pastedTextKeepsOnlyWhatShows();
+    void inputMethodTextKeepsOnlyWhatShows_data() { invisibleCharacters(); }
+    void inputMethodTextKeepsOnlyWhatShows();
+    void whatIsLeftIsTheTarget();
     void targetFilter_data();
     void targetFilter();
+
+private:
+    static void invisibleCharacters();
 };
+
+void TargetEditTest::invisibleCharacters()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("line break after") << QStringLiteral("45\n") << QStringLiteral("45");
+    QTest::newRow("carriage return and line break") << QStringLiteral("45\r\n") << QStringLiteral("45");
+    QTest::newRow("tab between") << QStringLiteral("3\t0") << QStringLiteral("30");
+    QTest::newRow("right-to-left mark before") << QStringLiteral("\u200f30") << QStringLiteral("30");
+    QTest::newRow("left-to-right mark and isolate") << QStringLiteral("\u200e\u2066３０\u2069") << QStringLiteral("３０");
+    QTest::newRow("zero-width space and joiner") << QStringLiteral("1\u200b2\u200d") << QStringLiteral("12");
+    QTest::newRow("byte-order mark") << QStringLiteral("\ufeff60") << QStringLiteral("60");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("7\u20280\u2029") << QStringLiteral("70");
+    QTest::newRow("language tag, beyond the first plane") << QStringLiteral("\U000E00014\U000E007F5") << QStringLiteral("45");
+    QTest::newRow("a character beyond the first plane that shows") << QStringLiteral("4\U0001F6005") << QStringLiteral("4\U0001F6005");
+    QTest::newRow("nothing but invisible") << QStringLiteral("\u200f\n") << QString();
+    QTest::newRow("what shows is kept, wrong or not") << QStringLiteral("1.5 秒") << QStringLiteral("1.5 秒");
+}
+
+void TargetEditTest::pastedTextKeepsOnlyWhatShows()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    TargetEdit box(QString{});
+    QGuiApplication::clipboard()->setText(text);
+    box.paste();
+    QCOMPARE(box.text(), kept);
+}
+
+void TargetEditTest::inputMethodTextKeepsOnlyWhatShows()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    TargetEdit box(QString{});
+    box.show();
+    box.setFocus();
+    // The filter of typed characters refuses the ASCII ones; the committed
+    // text is what is left of it.
+    QString expected;
+    for (const QChar c : kept) {
+        if (TargetEdit::isAccepted(QStringView(&c, 1)))
+            expected += c;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), expected);
+}
+
+void TargetEditTest::whatIsLeftIsTheTarget()
+{
+    FakeKeyClock clock;
+    MainWindow window(clock);
+    window.show();
+    auto *box = window.findChild<TargetEdit *>(QStringLiteral("Text1"));
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("\u200f45\n"));
+    box->paste();
+    QCOMPARE(box->text(), QStringLiteral("45"));
+    window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QCOMPARE(window.game().record().targetSec, 45);
+}
 
 void TargetEditTest::targetFilter_data()
 {
@@ -49,7 +127,7 @@ void TargetEditTest::targetFilter()
 {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
-    TargetEdit target;
+    TargetEdit target{QString()};
     TargetEdit *box = &target;
     QSignalSpy beeps(box, &TargetEdit::characterRefused); // the window beeps at each
     const int expectedBeeps = kept == typed ? 0 : 2;

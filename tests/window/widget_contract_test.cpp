@@ -1,3 +1,4 @@
+#include "announcer.h"
 #include "controls_contract.h"
 #include "controls_probe.h"
 #include "fake_key_clock.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ public:
     {
         m_window.show();
         QObject::connect(&m_window, &MainWindow::beeped, &m_window, [this] { ++m_beeps; });
+        QObject::connect(m_window.findChild<Announcer *>(), &Announcer::announced, &m_window,
+                         [this](const QString &text) { m_announcements.push_back(text.toStdString()); });
     }
 
     Controls &controls() override { return m_window.controls(); }
@@ -88,11 +90,11 @@ public:
     int beeps() const override { return m_beeps; }
     std::string targetRefusalShown() const override
     {
-        QDeadlineTimer deadline(1000);
-        while (!QToolTip::isVisible() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+        const auto *note = child<QLabel>("TargetNote");
+        return note->isVisible() ? note->text().toStdString() : std::string();
     }
+    std::vector<std::string> announcements() const override { return m_announcements; }
+    bool runningTimerTicks() const override { return child<QTimer>("Timer1")->isActive(); }
 
 private:
     template<typename T>
@@ -107,6 +109,7 @@ private:
     FakeKeyClock m_clock;
     MainWindow m_window{m_clock};
     int m_beeps = 0;
+    std::vector<std::string> m_announcements;
 };
 
 // The application exists only while tests run, so listing them needs no display.
