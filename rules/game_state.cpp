@@ -271,8 +271,12 @@ void GameState::showResults()
         sayPlace(k - 1, letterText(rankPlayer[k]));
     std::string rest;
     for (int k = 4; k <= kPlayerCount; ++k) {
-        if (rankPlayer[k] != 0)
-            rest += (rest.empty() ? "" : " ") + letterText(rankPlayer[k]);
+        if (rankPlayer[k] == 0)
+            continue;
+        // Appended piece by piece: GCC 12's -O3 misreads "" + string as an overlapping copy (-Wrestrict).
+        if (!rest.empty())
+            rest += ' ';
+        rest += letterText(rankPlayer[k]);
     }
     sayPlace(3, rest);
     m_controls.announce(said.empty() ? texts::kNobodyRanked : said);
