@@ -32,9 +32,9 @@ protected:
     void SetUp() override { game.startUp(); }
     void play(char letter, std::int64_t micros)
     {
-        game.handleKey(letter);
+        game.handleKey(letter, clock.micros);
         clock.micros += micros;
-        game.handleKey(letter);
+        game.handleKey(letter, clock.micros);
     }
 
     RecordingControls window;
@@ -51,7 +51,8 @@ TEST_F(PhoneControlsTest, APhoneSeesItsPanelsWordsButNeverARunningTime)
     EXPECT_EQ(phones.rounds, 1);
     EXPECT_EQ(phones.views[2], (PanelView{"準備完了", "", 0}));
     window.tick(Option::RunningTime);
-    game.handleKey('B');
+    clock.micros += 1000;
+    game.handleKey('B', clock.micros);
     clock.micros += 1'234'000;
     const int before = phones.changes;
     game.liveTick();
