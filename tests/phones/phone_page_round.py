@@ -7,8 +7,11 @@ events through xdotool) and copies the address from it; a headless chromium,
 driven over its DevTools protocol, opens the page, picks a letter and touches
 the press area at known instants (Input.dispatchTouchEvent). Beside it a
 keyboard player plays with real keys. Only 127.0.0.1 is ever contacted.
+With PHONE_SCREENSHOTS=DIR it also saves pictures of the join window and the
+phone's page there (scripts/screenshot-phones).
 """
 
+import base64
 import json
 import os
 import shutil
@@ -26,6 +29,7 @@ PREPARE = (384, 332)
 RESULTS = (556, 332)
 PANEL_A = (68, 110)  # a panel's line: no control, so the window's own menu
 SIMULTANEOUS = (288, 64)
+SCREENSHOTS = os.environ.get("PHONE_SCREENSHOTS")
 
 
 def fail(message):
@@ -99,11 +103,25 @@ class Browser:
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point, timestamp=timestamp)
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)
 
+    def screenshot(self, name):
+        if SCREENSHOTS:
+            with open(os.path.join(SCREENSHOTS, name), "wb") as file:
+                file.write(base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"]))
+
     def close(self):
         self.socket.close()
         self.process.terminate()
         self.process.wait(timeout=10)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def window_screenshot(window, name):
+    """The window with the frame the window manager draws, title bar included."""
+    if not SCREENSHOTS:
+        return
+    tree = subprocess.run(["xwininfo", "-id", window, "-children"], capture_output=True, text=True).stdout
+    frame = next(line.split()[3] for line in tree.splitlines() if "Parent window id" in line)
+    subprocess.run(["import", "-window", frame, os.path.join(SCREENSHOTS, name)], check=True)
 
 
 def main():
@@ -125,6 +143,7 @@ def main():
         xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
         address = wait_for("the address on the clipboard", lambda: subprocess.run(
             ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
+        xdotool("key", "--window", join, "Home")
         parts = urllib.parse.urlsplit(address)
         if parts.scheme != "http" or len(parts.path) != 33:
             fail("the join address is " + address)
@@ -145,6 +164,7 @@ def main():
         browser.call("Page.navigate", url=local)
         wait_for("the letters", lambda: browser.evaluate(
             "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"))
+        browser.screenshot("phone-letters.png")
         browser.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === 'B').click()")
         wait_for("the press area", lambda: browser.evaluate(
             "!document.getElementById('play').hidden && document.getElementById('letter').textContent === 'B'"))
@@ -152,6 +172,8 @@ def main():
         lower = lambda: browser.evaluate("document.getElementById('lower').textContent")
         place = lambda: browser.evaluate("document.getElementById('place').textContent")
         print("ok: the phone holds B")
+        time.sleep(0.5)
+        window_screenshot(join, "join-window.png")
         # Let the page's first quick clock exchanges happen.
         time.sleep(2)
         box = browser.evaluate("(() => { const r = document.getElementById('press').getBoundingClientRect();"
@@ -184,6 +206,7 @@ def main():
         click(RESULTS)
         wait_for("the place on the phone", lambda: place() in ("1位", "2位"))
         print("ok: after Results the phone shows " + place())
+        browser.screenshot("phone-result.png")
 
         # The common start: the phone's one press stops B against it.
         click(SIMULTANEOUS)
