@@ -14,6 +14,7 @@ phone's page there (scripts/screenshot-phones).
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,6 +30,8 @@ PREPARE = (384, 332)
 RESULTS = (556, 332)
 PANEL_A = (68, 110)  # a panel's line: no control, so the window's own menu
 SIMULTANEOUS = (288, 64)
+PANEL_B = (148, 120)  # clear of the panel's text
+RUNNING = "C0FFFF"
 SCREENSHOTS = os.environ.get("PHONE_SCREENSHOTS")
 
 
@@ -113,6 +116,17 @@ class Browser:
         self.process.terminate()
         self.process.wait(timeout=10)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def colour_at(window, point):
+    """The colour at a point of the window, as RRGGBB."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    x = int(next(l.split()[-1] for l in info.splitlines() if "Absolute upper-left X" in l))
+    y = int(next(l.split()[-1] for l in info.splitlines() if "Absolute upper-left Y" in l))
+    pixel = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x + point[0], y + point[1]),
+                            "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+    found = re.search(r"#([0-9A-F]{6})", pixel)
+    return found.group(1) if found else ""
 
 
 def window_screenshot(window, name):
@@ -220,7 +234,18 @@ def main():
             fail("the stop against the common start shows " + shown)
         print("ok: a stop against the common start shows " + shown)
 
-        # A touch after the round is over names that round: the next Prepare discards it.
+        # The phone gives its letter back: the keyboard's B plays again.
+        browser.evaluate("document.getElementById('leave').click()")
+        wait_for("the letters again", lambda: browser.evaluate("!document.getElementById('choose').hidden"))
+        click(SIMULTANEOUS)
+        click(PREPARE)
+        deadline = time.monotonic() + 5
+        while colour_at(window, PANEL_B) != RUNNING:
+            if time.monotonic() > deadline:
+                fail("the keyboard's B did not come back after the phone left")
+            xdotool("key", "b")  # until the join window's list has heard of the leaving
+            time.sleep(0.2)
+        print("ok: the keyboard's B plays again once the phone has left")
         print("phone round passed")
     finally:
         if browser:
