@@ -99,7 +99,24 @@ void PhonePlay::pressed(const PhonePress &press)
 
 void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)
 {
-    QMetaObject::invokeMethod(this, [this, seats] { applySeats(seats); }, Qt::QueuedConnection);
+    // However fast phones come and go, the window hears of the latest seats once per turn of its loop.
+    std::lock_guard lock(m_seatsMutex);
+    const bool posted = m_latestSeats.has_value();
+    m_latestSeats = seats;
+    if (!posted) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::vector<PhoneSeat> latest;
+                {
+                    std::lock_guard held(m_seatsMutex);
+                    latest = std::move(*m_latestSeats);
+                    m_latestSeats.reset();
+                }
+                applySeats(latest);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void PhonePlay::roundPrepared()
