@@ -81,6 +81,8 @@ void PhonePlay::openJoinWindow()
     if (!m_joinWindow) {
         m_joinWindow = new JoinWindow;
         m_joinWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing the game's window ends the program, this one open or not.
+        m_joinWindow->setAttribute(Qt::WA_QuitOnClose, false);
         m_joinWindow->setAddresses(m_urls);
         m_joinWindow->setSeats(m_seats);
         connect(m_joinWindow, &JoinWindow::closed, this,

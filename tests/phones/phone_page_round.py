@@ -246,12 +246,21 @@ def main():
             xdotool("key", "b")  # until the join window's list has heard of the leaving
             time.sleep(0.2)
         print("ok: the keyboard's B plays again once the phone has left")
+
+        # Closing the game's window ends the program, the join window open or not.
+        subprocess.run(["wmctrl", "-i", "-c", window], check=True)
+        try:
+            game.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            fail("the program runs on after its window closed")
+        print("ok: closing the game's window ends the program")
         print("phone round passed")
     finally:
         if browser:
             browser.close()
-        game.terminate()
-        game.wait(timeout=10)
+        if game.poll() is None:
+            game.terminate()
+            game.wait(timeout=10)
 
 
 if __name__ == "__main__":
