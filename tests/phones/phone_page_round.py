@@ -247,6 +247,25 @@ def main():
             time.sleep(0.2)
         print("ok: the keyboard's B plays again once the phone has left")
 
+        # Once the host closes the join window, a new phone cannot join.
+        subprocess.run(["wmctrl", "-i", "-c", join], check=True)
+        time.sleep(0.5)
+        browser.evaluate("localStorage.clear(); location.reload()")
+        wait_for("joining closed on a new phone", lambda: browser.evaluate(
+            "document.readyState === 'complete' && !document.getElementById('closed').hidden"))
+        print("ok: a new phone cannot join once the join window is closed")
+
+        # Reopened, it lets phones join again at the same address.
+        xdotool("windowactivate", "--sync", window)
+        click(PANEL_A, 3)
+        time.sleep(0.5)
+        xdotool("key", "Down", "Return")
+        find_window("^スマホで参加$")
+        browser.evaluate("location.reload()")
+        wait_for("the letters on the new phone", lambda: browser.evaluate(
+            "document.readyState === 'complete' && !document.getElementById('choose').hidden"))
+        print("ok: reopened, the join window lets phones join again")
+
         # Closing the game's window ends the program, the join window open or not.
         subprocess.run(["wmctrl", "-i", "-c", window], check=True)
         try:
