@@ -92,7 +92,7 @@ void JoinWindow::setSeats(const std::vector<PhoneSeat> &seats)
     m_seats->clear();
     for (const PhoneSeat &seat : seats) {
         const QString state = seat.connected ? QStringLiteral("接続中") : QStringLiteral("切断中");
-        m_seats->addItem(QString(QChar(letterOf(seat.player))) + u'　' + state);
+        m_seats->addItem(QString(QLatin1Char(letterOf(seat.player))) + u'　' + state);
     }
     if (seats.empty())
         m_seats->addItem(QStringLiteral("まだいません"));
