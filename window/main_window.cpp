@@ -126,7 +126,8 @@ void MainWindow::setKeyFilter(std::function<bool(int keyCode)> ignored)
 
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QWidget *child = childAt(event->pos());
+    // The menu key opens it wherever the focus is.
+    const QWidget *child = event->reason() == QContextMenuEvent::Mouse ? childAt(event->pos()) : nullptr;
     const bool onControl = child && child->focusPolicy() != Qt::NoFocus;
     if (actions().isEmpty() || onControl) {
         event->ignore();
