@@ -5,6 +5,7 @@
 #include "local_addresses.h"
 #include "main_window.h"
 #include "phone_server.h"
+#include "system_menu.h"
 
 #include <QAction>
 #include <QFile>
@@ -50,6 +51,7 @@ void PhonePlay::attach(MainWindow &window)
     m_joinAction->setObjectName(QStringLiteral("joinByPhone"));
     connect(m_joinAction, &QAction::triggered, this, &PhonePlay::openJoinWindow);
     window.addAction(m_joinAction);
+    addToSystemMenu(window, m_joinAction);
     window.setKeyFilter([this](int keyCode) {
         const int player = playerForKey(keyCode);
         return player != 0 && m_held[player];
