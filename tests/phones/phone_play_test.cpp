@@ -8,6 +8,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 #include "join_window.h"
+#include "local_addresses.h"
 #include "main_window.h"
 #include "phone_play.h"
 #include "form_layout.h"
@@ -145,6 +146,19 @@ private slots:
         phone.next_layer().close();
         QTRY_COMPARE(m_phones->joinWindow()->seatTexts(), QStringList{QStringLiteral("B　切断中")});
         QVERIFY2(m_phones->holds(2), "kept for the phone's return");
+    }
+
+    void theDefaultRoutesInterfaceIsReadFromTheRouteTable()
+    {
+        const QString table = QStringLiteral(
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+            "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+            "wlan0\t0000A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n");
+        QCOMPARE(defaultRouteInterface(table), QStringLiteral("wlan0"));
+        const QString down = QString(table).replace(QStringLiteral("\t0003\t"), QStringLiteral("\t0002\t"));
+        QCOMPARE(defaultRouteInterface(down), QString());
+        QCOMPARE(defaultRouteInterface(table.section(u'\n', 0, 1)), QString()); // no default route
     }
 
 private:
