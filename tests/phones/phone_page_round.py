@@ -211,7 +211,7 @@ def main():
         browser.touch(box[0], box[1], start + interval)
         xdotool("key", "a")
         shown = wait_for("the elapsed time on the phone", lambda: upper() if upper() not in ("計算中", "準備完了") else None)
-        if abs(float(shown) - interval) > 0.001 + 0.0005:
+        if abs(float(shown) - interval) > 0.001:
             fail("the panel shows %s for touches %.4f s apart" % (shown, interval))
         if lower() != "%.3f" % abs(30 - float(shown)):
             fail("the difference shown is " + lower())
