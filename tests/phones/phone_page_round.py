@@ -148,11 +148,22 @@ def main():
         def click(point, button=1):
             xdotool("mousemove", "--window", window, point[0], point[1], "click", button)
 
-        # The host opens the join window from the right-click menu.
-        click(PANEL_A, 3)
-        time.sleep(0.5)
-        xdotool("key", "Down", "Return")
-        join = find_window("^スマホで参加$")
+        def open_join_window():
+            """From the right-click menu, as the host does; again if a busy display lost the menu."""
+            for _ in range(3):
+                xdotool("windowactivate", "--sync", window)
+                click(PANEL_A, 3)
+                time.sleep(0.5)
+                xdotool("key", "Down", "Return")
+                for _ in range(50):
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^スマホで参加$"],
+                                           capture_output=True, text=True).stdout.split()
+                    if found:
+                        return found[0]
+                    time.sleep(0.1)
+            fail("the join window did not open from the menu")
+
+        join = open_join_window()
         xdotool("windowactivate", "--sync", join)
         xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
         address = wait_for("the address on the clipboard", lambda: subprocess.run(
@@ -256,11 +267,7 @@ def main():
         print("ok: a new phone cannot join once the join window is closed")
 
         # Reopened, it lets phones join again at the same address.
-        xdotool("windowactivate", "--sync", window)
-        click(PANEL_A, 3)
-        time.sleep(0.5)
-        xdotool("key", "Down", "Return")
-        find_window("^スマホで参加$")
+        open_join_window()
         browser.evaluate("location.reload()")
         wait_for("the letters on the new phone", lambda: browser.evaluate(
             "document.readyState === 'complete' && !document.getElementById('choose').hidden"))
