@@ -21,9 +21,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
