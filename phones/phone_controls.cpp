@@ -108,6 +108,11 @@ void PhoneControls::refuseTarget(std::string_view message)
     m_inner.refuseTarget(message);
 }
 
+void PhoneControls::announce(std::string_view text)
+{
+    m_inner.announce(text);
+}
+
 int PhoneControls::placeOf(int player) const
 {
     const std::string letter(1, letterOf(player));

@@ -42,6 +42,7 @@ public:
     void disableTimer(Timer timer) override;
     bool isTimerEnabled(Timer timer) const override;
     void refuseTarget(std::string_view message) override;
+    void announce(std::string_view text) override;
 
 private:
     int placeOf(int player) const;
