@@ -22,9 +22,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -71,6 +73,11 @@ Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, co
 } // namespace
 
 MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
+    : MainWindow(clock, {}, parent)
+{
+}
+
+MainWindow::MainWindow(KeyPressClock &clock, const ControlsWrapper &wrapControls, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
@@ -93,7 +100,9 @@ MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
     setFocusOrder();
 
     m_controls = std::make_unique<WidgetControls>(m_widgets, [this] { beep(); });
-    m_game = std::make_unique<GameState>(*m_controls, clock);
+    if (wrapControls)
+        m_wrappedControls = wrapControls(*m_controls);
+    m_game = std::make_unique<GameState>(m_wrappedControls ? *m_wrappedControls : *m_controls, clock);
     connectEvents();
 
     m_widgets.prepareButton->setFocus();
@@ -105,6 +114,28 @@ MainWindow::~MainWindow() = default;
 Controls &MainWindow::controls()
 {
     return *m_controls;
+}
+
+void MainWindow::pressKey(int keyCode, std::int64_t pressTime)
+{
+    m_game->handleKey(keyCode, pressTime);
+}
+
+void MainWindow::setKeyFilter(std::function<bool(int keyCode)> ignored)
+{
+    m_keyIgnored = std::move(ignored);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu key opens it wherever the focus is.
+    const QWidget *child = event->reason() == QContextMenuEvent::Mouse ? childAt(event->pos()) : nullptr;
+    const bool onControl = child && child->focusPolicy() != Qt::NoFocus;
+    if (actions().isEmpty() || onControl) {
+        event->ignore();
+        return;
+    }
+    QMenu::exec(actions(), event->globalPos(), nullptr, this);
 }
 
 void MainWindow::showFontNote(const QString &text)
@@ -289,6 +320,8 @@ void MainWindow::connectEvents()
     PrepareButton *prepare = m_widgets.prepareButton;
     connect(prepare, &QPushButton::clicked, this, [this] { m_game->prepareRound(); });
     connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
+        if (m_keyIgnored && m_keyIgnored(keyCode))
+            return;
         m_game->handleKey(keyCode, m_clock.keyPressTime(timestamp));
     });
     connect(prepare, &PrepareButton::focusLeft, this, [this] { m_controls->setPrepareCaption(texts::kIdle); });
