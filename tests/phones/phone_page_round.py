@@ -59,11 +59,25 @@ def wait_for(what, predicate, seconds=10.0):
         time.sleep(0.05)
 
 
-def find_window(name):
-    def search():
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
-        return result.stdout.split()[0] if result.stdout.split() else None
-    return wait_for("the window " + name, search, 30)
+def window_titled(title):
+    """The game's shown window of that title, read from the UTF-8 bytes of its
+    _NET_WM_NAME whatever the locale: in the C locale Qt stores the old WM_NAME
+    as Latin-1 holding those bytes, which a search by name misreads."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^zunpoko$"],
+                         capture_output=True, text=True).stdout.split()
+    for window_id in ids:
+        shown = subprocess.run(["xprop", "-id", window_id, "-notype", "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME"],
+                               capture_output=True, text=True).stdout
+        codes = re.findall(r"0x([0-9a-f]+)", shown.partition("=")[2])
+        name = bytes(int(code, 16) for code in codes).decode("utf-8", "replace")
+        # Qt adds the application's name to any other window's title.
+        if name == title or name == title + " \u2014 ズンポコ":
+            return window_id
+    return None
+
+
+def find_window(title):
+    return wait_for("the window " + title, lambda: window_titled(title), 30)
 
 
 class Browser:
@@ -142,7 +156,7 @@ def main():
     game = subprocess.Popen([sys.argv[1]])
     browser = None
     try:
-        window = find_window("^ズンポコ$")
+        window = find_window("ズンポコ")
         xdotool("windowactivate", "--sync", window)
 
         def click(point, button=1):
@@ -156,10 +170,9 @@ def main():
                 time.sleep(0.5)
                 xdotool("key", "Down", "Return")
                 for _ in range(50):
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^スマホで参加$"],
-                                           capture_output=True, text=True).stdout.split()
+                    found = window_titled("スマホで参加")
                     if found:
-                        return found[0]
+                        return found
                     time.sleep(0.1)
             fail("the join window did not open from the menu")
 
