@@ -171,7 +171,7 @@ void MainWindow::buildPanels()
 {
     for (int n = 1; n <= kPlayerCount; ++n) {
         const QString index = QString::number(n);
-        auto *frame = new PanelFrame(QString(QChar(letterOf(n))), form_layout::kUpperLine.top(), this);
+        auto *frame = new PanelFrame(QString(QLatin1Char(letterOf(n))), form_layout::kUpperLine.top(), this);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(index));
         frame->setGeometry(form_layout::panel(n));
         frame->setPalette(panel_colours::withPanelColours(frame->palette())); // the lines inherit it

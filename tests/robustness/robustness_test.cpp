@@ -65,12 +65,12 @@ private:
         QString shown;
         for (const QLabel *label : m_window->findChildren<QLabel *>()) {
             if (label->objectName() != u"TargetNote") // the refusal's own note
-                shown += label->objectName() + '=' + label->text() + ';';
+                shown += label->objectName() + u'=' + label->text() + u';';
         }
         for (const QLineEdit *box : m_window->findChildren<QLineEdit *>())
-            shown += box->objectName() + '=' + box->text() + (box->isVisible() ? "+;" : "-;");
+            shown += box->objectName() + u'=' + box->text() + (box->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
         for (const QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
-            shown += button->objectName() + '=' + button->text() + (button->isVisible() ? "+;" : "-;");
+            shown += button->objectName() + u'=' + button->text() + (button->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
         return shown;
     }
 
@@ -173,7 +173,7 @@ void RobustnessTest::windowAbuseLeavesSizeResultsAndCountdownAlone()
         focusable[int(random.bounded(focusable.size()))]->setFocus();
         for (const char *box : {"Check2", "Check3", "Check4"}) {
             if (random.bounded(3) == 0)
-                child<QCheckBox>(box)->toggle();
+                child<QCheckBox>(QLatin1StringView(box))->toggle();
         }
         QCoreApplication::processEvents();
     };
@@ -195,7 +195,7 @@ void RobustnessTest::windowAbuseLeavesSizeResultsAndCountdownAlone()
 
     // During a countdown: the banner still moves on once a second, and the
     // fifth tick still starts every clock.
-    child<QCheckBox>("Check5")->setChecked(true);
+    child<QCheckBox>(QStringLiteral("Check5"))->setChecked(true);
     prepare()->setFocus();
     prepare()->click();
     prepare()->click();
@@ -227,7 +227,7 @@ void RobustnessTest::badTargetTextsLeaveTheGameAlone_data()
     QTest::newRow("decimal") << "29.5";
     QTest::newRow("forty digits") << QString(40, u'4');
     QTest::newRow("only spaces") << "   ";
-    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "30";
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("30");
     QTest::newRow("kana") << "さんじゅう";
 }
 

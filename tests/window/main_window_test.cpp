@@ -202,10 +202,10 @@ void MainWindowTest::focusMovesInOrder_data()
     QTest::addColumn<QStringList>("order");
     // Hidden controls take no focus.
     QTest::newRow("at start") << false
-                              << QStringList{"Slider1", "Text1", "Check2", "Check3", "Check4", "Check5", "Command1"};
+                              << QStringList{QStringLiteral("Slider1"), QStringLiteral("Text1"), QStringLiteral("Check2"), QStringLiteral("Check3"), QStringLiteral("Check4"), QStringLiteral("Check5"), QStringLiteral("Command1")};
     QTest::newRow("with results") << true
-                                  << QStringList{"Slider1", "Text1", "Text2", "Command2", "Check2", "Text3", "Text4",
-                                                 "Text5", "Check3", "Check4", "Check5", "Command1"};
+                                  << QStringList{QStringLiteral("Slider1"), QStringLiteral("Text1"), QStringLiteral("Text2"), QStringLiteral("Command2"), QStringLiteral("Check2"), QStringLiteral("Text3"), QStringLiteral("Text4"),
+                                                 QStringLiteral("Text5"), QStringLiteral("Check3"), QStringLiteral("Check4"), QStringLiteral("Check5"), QStringLiteral("Command1")};
 }
 
 void MainWindowTest::focusMovesInOrder()
@@ -215,9 +215,9 @@ void MainWindowTest::focusMovesInOrder()
     QCOMPARE(QApplication::focusWidget(), prepare());
     if (resultsShown) {
         clickPrepare();
-        pressKey(prepare(), Qt::Key_A, "a");
-        pressKey(prepare(), Qt::Key_A, "a");
-        QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);
+        pressKey(prepare(), Qt::Key_A, QStringLiteral("a"));
+        pressKey(prepare(), Qt::Key_A, QStringLiteral("a"));
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("Command2")), Qt::LeftButton);
         prepare()->setFocus();
     }
     for (const QString &name : order) {
@@ -242,19 +242,19 @@ void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves()
     QFETCH(QString, caption);
     QWidget other;
     clickPrepare();
-    pressKey(prepare(), Qt::Key_A, "a");
-    pressKey(prepare(), Qt::Key_A, "a");
+    pressKey(prepare(), Qt::Key_A, QStringLiteral("a"));
+    pressKey(prepare(), Qt::Key_A, QStringLiteral("a"));
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
 
     switch (move) {
     case FocusMove::ClickOption:
-        QTest::mouseClick(child("Check2"), Qt::LeftButton);
+        QTest::mouseClick(child(QStringLiteral("Check2")), Qt::LeftButton);
         break;
     case FocusMove::TabAway:
         QTest::keyClick(prepare(), Qt::Key_Tab);
         break;
     case FocusMove::ClickResults:
-        QTest::mouseClick(child("Command2"), Qt::LeftButton);
+        QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
         break;
     case FocusMove::SwitchProgram:
         other.show();
@@ -324,9 +324,9 @@ void MainWindowTest::letterKeysReachTheGame()
 void MainWindowTest::lettersDoNothingElsewhere()
 {
     clickPrepare();
-    QWidget *check = child("Check3");
+    QWidget *check = child(QStringLiteral("Check3"));
     check->setFocus();
-    pressKey(check, Qt::Key_B, "b", nativeKeyAt('B'));
+    pressKey(check, Qt::Key_B, QStringLiteral("b"), nativeKeyAt('B'));
     QTest::keyClick(m_window.get(), Qt::Key_B);
     QCOMPARE(upper('B')->text(), QStringLiteral("準備完了"));
 }
@@ -352,7 +352,7 @@ void MainWindowTest::spaceAndEnterPrepareANewRound()
     QFETCH(int, repeats);
     QSignalSpy clicks(prepare(), &QPushButton::clicked);
     clickPrepare();
-    pressKey(prepare(), Qt::Key_C, "c");
+    pressKey(prepare(), Qt::Key_C, QStringLiteral("c"));
     QCOMPARE(upper('C')->text(), QStringLiteral("計算中"));
 
     QTest::keyPress(prepare(), Qt::Key(key), modifiers);
@@ -382,7 +382,7 @@ void MainWindowTest::otherKeysLeaveTheFocusOnPrepare()
 {
     QFETCH(int, key);
     clickPrepare();
-    pressKey(prepare(), Qt::Key_C, "c");
+    pressKey(prepare(), Qt::Key_C, QStringLiteral("c"));
     QTest::keyClick(prepare(), Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), prepare());
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
@@ -440,50 +440,50 @@ void MainWindowTest::optionLabelsToggleNothing()
 void MainWindowTest::aRoundPlaysThroughTheWindow()
 {
     clickPrepare();
-    pressKey(prepare(), Qt::Key_B, "b");
-    pressKey(prepare(), Qt::Key_D, "d");
+    pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
+    pressKey(prepare(), Qt::Key_D, QStringLiteral("d"));
     m_clock.advanceMs(29'500);
-    pressKey(prepare(), Qt::Key_D, "d");
+    pressKey(prepare(), Qt::Key_D, QStringLiteral("d"));
     m_clock.advanceMs(516);
-    pressKey(prepare(), Qt::Key_B, "b");
+    pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
     QCOMPARE(upper('B')->text(), QStringLiteral("30.016"));
     QCOMPARE(lower('B')->text(), QStringLiteral("0.016"));
 
-    auto *results = child<QPushButton>("Command2");
+    auto *results = child<QPushButton>(QStringLiteral("Command2"));
     QVERIFY(results->isVisible());
     QTest::mouseClick(results, Qt::LeftButton);
-    QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("B"));
-    QCOMPARE(child<QLineEdit>("Text3")->text(), QStringLiteral("D"));
-    QVERIFY(child("Text5")->isVisible());
+    QCOMPARE(child<QLineEdit>(QStringLiteral("Text2"))->text(), QStringLiteral("B"));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("Text3"))->text(), QStringLiteral("D"));
+    QVERIFY(child(QStringLiteral("Text5"))->isVisible());
     QCOMPARE(prepare()->text(), QStringLiteral("準備"));
 }
 
 void MainWindowTest::runningTimeRefreshesOnlyWhileAClockRuns()
 {
-    auto *timer = child<QTimer>("Timer1");
-    QTest::mouseClick(child("Check4"), Qt::LeftButton);
+    auto *timer = child<QTimer>(QStringLiteral("Timer1"));
+    QTest::mouseClick(child(QStringLiteral("Check4")), Qt::LeftButton);
     clickPrepare();
     QVERIFY(!timer->isActive());
-    pressKey(prepare(), Qt::Key_E, "e");
+    pressKey(prepare(), Qt::Key_E, QStringLiteral("e"));
     QVERIFY(timer->isActive());
     QVERIFY(timer->interval() <= 20);
     m_clock.advanceMs(1234);
     QTRY_COMPARE(lower('E')->text(), QStringLiteral("1.234"));
 
-    pressKey(prepare(), Qt::Key_E, "e");
+    pressKey(prepare(), Qt::Key_E, QStringLiteral("e"));
     QVERIFY2(!timer->isActive(), "nothing to refresh, so no wake-ups");
 
     // Still on for later rounds, whatever the option says by then.
-    QTest::mouseClick(child("Check4"), Qt::LeftButton);
+    QTest::mouseClick(child(QStringLiteral("Check4")), Qt::LeftButton);
     clickPrepare();
-    pressKey(prepare(), Qt::Key_F, "f");
+    pressKey(prepare(), Qt::Key_F, QStringLiteral("f"));
     QVERIFY(timer->isActive());
 }
 
 void MainWindowTest::countdownTicksEverySecond()
 {
-    auto *timer = child<QTimer>("Timer2");
-    QTest::mouseClick(child("Check5"), Qt::LeftButton);
+    auto *timer = child<QTimer>(QStringLiteral("Timer2"));
+    QTest::mouseClick(child(QStringLiteral("Check5")), Qt::LeftButton);
     clickPrepare();
     QCOMPARE(prepare()->text(), QStringLiteral("スタート"));
     QVERIFY(!timer->isActive());
@@ -493,27 +493,27 @@ void MainWindowTest::countdownTicksEverySecond()
     QCOMPARE(prepare()->text(), QStringLiteral("初めからボタン"));
     QVERIFY(timer->isActive());
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("Label9")->text(), QStringLiteral("４秒前"), 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(QStringLiteral("Label9"))->text(), QStringLiteral("４秒前"), 1500);
     QVERIFY2(sinceStart.elapsed() >= 990, qPrintable(QStringLiteral("after %1 ms").arg(sinceStart.elapsed())));
 }
 
 void MainWindowTest::refusedTargetLeavesTheRoundAlone()
 {
     clickPrepare();
-    pressKey(prepare(), Qt::Key_G, "g");
+    pressKey(prepare(), Qt::Key_G, QStringLiteral("g"));
     targetBox()->setText(QStringLiteral("1.5")); // as pasted: no filter on the way
     clickPrepare();
     QCOMPARE(upper('G')->text(), QStringLiteral("計算中"));
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
     QCOMPARE(targetBox()->text(), QStringLiteral("1.5"));
-    QVERIFY(child("TargetNote")->isVisible());
-    QCOMPARE(child<QLabel>("TargetNote")->text(), QStringLiteral("挑戦時間には整数の秒数を入力してください"));
+    QVERIFY(child(QStringLiteral("TargetNote"))->isVisible());
+    QCOMPARE(child<QLabel>(QStringLiteral("TargetNote"))->text(), QStringLiteral("挑戦時間には整数の秒数を入力してください"));
     QVERIFY(m_window->game().anyClockRunning());
 }
 
 void MainWindowTest::sliderAndBoxFollowEachOther()
 {
-    auto *slider = child<QSlider>("Slider1");
+    auto *slider = child<QSlider>(QStringLiteral("Slider1"));
     QCOMPARE(slider->tickInterval(), 10);
     QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
 
@@ -553,7 +553,7 @@ void MainWindowTest::boxMovesTheSlider()
 {
     QFETCH(QString, typed);
     QFETCH(int, slider);
-    auto *control = child<QSlider>("Slider1");
+    auto *control = child<QSlider>(QStringLiteral("Slider1"));
     control->setValue(45);
     targetBox()->setFocus();
     targetBox()->clear();
@@ -572,11 +572,11 @@ void MainWindowTest::screenReadersCanNameTheControls()
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
-    QCOMPARE(nameOf(child("Check2")), QStringLiteral("結果非表示"));
-    QCOMPARE(nameOf(child("Check5")), QStringLiteral("一斉同時"));
-    QCOMPARE(nameOf(child("Frame1(7)")), QStringLiteral("G"));
+    QCOMPARE(nameOf(child(QStringLiteral("Check2"))), QStringLiteral("結果非表示"));
+    QCOMPARE(nameOf(child(QStringLiteral("Check5"))), QStringLiteral("一斉同時"));
+    QCOMPARE(nameOf(child(QStringLiteral("Frame1(7)"))), QStringLiteral("G"));
     QCOMPARE(nameOf(prepare()), QStringLiteral("準備"));
-    QCOMPARE(nameOf(child("Slider1")), QStringLiteral("挑戦時間設定"));
+    QCOMPARE(nameOf(child(QStringLiteral("Slider1"))), QStringLiteral("挑戦時間設定"));
     QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
     QCOMPARE(nameOf(m_window.get()), QStringLiteral("ズンポコ"));
     QCOMPARE(nameOf(lower('H')), QString()); // empty, not its panel's letter
@@ -584,11 +584,11 @@ void MainWindowTest::screenReadersCanNameTheControls()
     clickPrepare();
     QCOMPARE(nameOf(upper('H')), QStringLiteral("準備完了"));
 
-    pressKey(prepare(), Qt::Key_B, "b");
+    pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
     m_clock.advanceMs(29'000);
-    pressKey(prepare(), Qt::Key_B, "b");
-    QTest::mouseClick(child("Command2"), Qt::LeftButton);
-    const QStringList places = {"1位", "2位", "3位", "4位以下"};
+    pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
+    QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
+    const QStringList places = {QStringLiteral("1位"), QStringLiteral("2位"), QStringLiteral("3位"), QStringLiteral("4位以下")};
     for (int i = 0; i < places.size(); ++i) {
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(child(QStringLiteral("Text%1").arg(i + 2)));
         QCOMPARE(box->text(QAccessible::Name), places[i]);
@@ -599,7 +599,7 @@ void MainWindowTest::screenReadersCanNameTheControls()
 void MainWindowTest::screenReadersHearTheCountdownAndTheResults()
 {
     QSignalSpy announced(m_window->findChild<Announcer *>(), &Announcer::announced);
-    QTest::mouseClick(child("Check5"), Qt::LeftButton);
+    QTest::mouseClick(child(QStringLiteral("Check5")), Qt::LeftButton);
     clickPrepare();
     clickPrepare();
     QCOMPARE(announced.count(), 0);
@@ -608,15 +608,15 @@ void MainWindowTest::screenReadersHearTheCountdownAndTheResults()
 
     clickPrepare(); // re-armed: the banner clears, and nothing is said
     clickPrepare();
-    QTest::mouseClick(child("Check5"), Qt::LeftButton);
+    QTest::mouseClick(child(QStringLiteral("Check5")), Qt::LeftButton);
     clickPrepare();
     for (const char letter : {'D', 'B', 'A', 'C'}) {
-        pressKey(prepare(), Qt::Key_A + (letter - 'A'), QString(QChar(letter)).toLower());
+        pressKey(prepare(), Qt::Key_A + (letter - 'A'), QString(QLatin1Char(letter)).toLower());
         m_clock.advanceMs(29'000 + (letter - 'A') * 100);
-        pressKey(prepare(), Qt::Key_A + (letter - 'A'), QString(QChar(letter)).toLower());
+        pressKey(prepare(), Qt::Key_A + (letter - 'A'), QString(QLatin1Char(letter)).toLower());
     }
     announced.clear();
-    QTest::mouseClick(child("Command2"), Qt::LeftButton);
+    QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
     QCOMPARE(announced.count(), 1);
     QCOMPARE(announced.at(0).at(0).toString(), QStringLiteral("1位 D、2位 C、3位 B、4位以下 A"));
 }
@@ -635,10 +635,10 @@ void MainWindowTest::enterClicksTheFocusedResultsButton()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     clickPrepare();
-    pressKey(prepare(), Qt::Key_B, "b");
+    pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
     m_clock.advanceMs(29'000);
-    pressKey(prepare(), Qt::Key_B, "b");
-    auto *results = child<QPushButton>("Command2");
+    pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
+    auto *results = child<QPushButton>(QStringLiteral("Command2"));
     results->setFocus();
     QSignalSpy clicks(results, &QPushButton::clicked);
 
@@ -648,7 +648,7 @@ void MainWindowTest::enterClicksTheFocusedResultsButton()
     QTest::keyRelease(results, Qt::Key(key), modifiers);
 
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("B"));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("Text2"))->text(), QStringLiteral("B"));
 }
 
 void MainWindowTest::refusedCharactersBeep()
@@ -680,7 +680,7 @@ void MainWindowTest::targetBoxHasNoLengthLimit()
 
 void MainWindowTest::bannerTextIsNotClipped()
 {
-    auto *banner = child<QLabel>("Label9");
+    auto *banner = child<QLabel>(QStringLiteral("Label9"));
     const QRect design = twips(7800, 3360, 3855, 735);
     QVERIFY(banner->geometry().contains(design));
     QVERIFY(qAbs(banner->geometry().center().y() - design.center().y()) <= 1);

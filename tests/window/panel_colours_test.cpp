@@ -31,15 +31,15 @@ void PanelColoursTest::panelColoursCoverFrameAndLines()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *prepare = child<QPushButton>(window, QStringLiteral("Command1"));
     const QString n = QStringLiteral("(4)");
-    const QList<QWidget *> parts = {child(window, "Frame1" + n), child(window, "Label1" + n), child(window, "Label2" + n)};
+    const QList<QWidget *> parts = {child(window, QStringLiteral("Frame1") + n), child(window, QStringLiteral("Label1") + n), child(window, QStringLiteral("Label2") + n)};
     auto expectColour = [&parts](const QColor &colour) {
         for (QWidget *part : parts)
             QCOMPARE(shownBackground(*part), colour);
     };
     QTest::mouseClick(prepare, Qt::LeftButton);
-    pressKey(prepare, Qt::Key_D, "d");
+    pressKey(prepare, Qt::Key_D, QStringLiteral("d"));
     expectColour(kRunning);
-    pressKey(prepare, Qt::Key_D, "d");
+    pressKey(prepare, Qt::Key_D, QStringLiteral("d"));
     expectColour(kFinished);
     QTest::mouseClick(prepare, Qt::LeftButton);
     expectColour(QApplication::palette().color(QPalette::Button));
@@ -51,9 +51,9 @@ void PanelColoursTest::panelsAreOneFlatColour_data()
     QTest::addColumn<PanelColour>("colour");
     for (const char *style : {"Fusion", "Windows"}) {
         const QByteArray name(style);
-        QTest::newRow(name + ", neutral") << QString(style) << PanelColour::Neutral;
-        QTest::newRow(name + ", running") << QString(style) << PanelColour::Running;
-        QTest::newRow(name + ", finished") << QString(style) << PanelColour::Finished;
+        QTest::newRow(name + ", neutral") << QString::fromLatin1(style) << PanelColour::Neutral;
+        QTest::newRow(name + ", running") << QString::fromLatin1(style) << PanelColour::Running;
+        QTest::newRow(name + ", finished") << QString::fromLatin1(style) << PanelColour::Finished;
     }
 }
 

@@ -132,21 +132,21 @@ void TargetEditTest::targetFilter()
     QSignalSpy beeps(box, &TargetEdit::characterRefused); // the window beeps at each
     const int expectedBeeps = kept == typed ? 0 : 2;
 
-    box->setText("12");
+    box->setText(QStringLiteral("12"));
     pressKey(box, 0, typed);
-    QCOMPARE(box->text(), "12" + kept);
+    QCOMPARE(box->text(), QStringLiteral("12") + kept);
 
-    box->setText("12");
+    box->setText(QStringLiteral("12"));
     QInputMethodEvent commit;
     commit.setCommitString(typed);
     QApplication::sendEvent(box, &commit);
-    QCOMPARE(box->text(), "12" + kept);
+    QCOMPARE(box->text(), QStringLiteral("12") + kept);
 
     QCOMPARE(beeps.count(), expectedBeeps);
 
     // Control characters edit as usual; X11's Delete key types DEL (127), also no typing.
-    box->setText("12");
-    pressKey(box, Qt::Key_Backspace, "\b");
+    box->setText(QStringLiteral("12"));
+    pressKey(box, Qt::Key_Backspace, QStringLiteral("\b"));
     QCOMPARE(box->text(), QStringLiteral("1"));
     box->setCursorPosition(0);
     pressKey(box, Qt::Key_Delete, QStringLiteral("\x7f"));

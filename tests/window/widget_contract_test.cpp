@@ -63,24 +63,24 @@ public:
         }
         return seen;
     }
-    std::string prepareCaptionShown() const override { return buttonText("Command1"); }
-    bool resultsButtonShown() const override { return child<QWidget>("Command2")->isVisible(); }
-    std::string targetShown() const override { return boxText("Text1"); }
+    std::string prepareCaptionShown() const override { return buttonText(QStringLiteral("Command1")); }
+    bool resultsButtonShown() const override { return child<QWidget>(QStringLiteral("Command2"))->isVisible(); }
+    std::string targetShown() const override { return boxText(QStringLiteral("Text1")); }
     bool resultBoxShown(ResultBox box) const override { return child<QWidget>(boxName(box))->isVisible(); }
     std::string resultBoxTextShown(ResultBox box) const override { return boxText(boxName(box)); }
-    std::string bannerShown() const override { return child<QLabel>("Label9")->text().toStdString(); }
+    std::string bannerShown() const override { return child<QLabel>(QStringLiteral("Label9"))->text().toStdString(); }
 
     void setTicked(Option option, bool ticked) override
     {
-        static const char *const kNames[] = {"Check2", "Check3", "Check4", "Check5"};
-        auto *box = child<QCheckBox>(kNames[static_cast<int>(option)]);
+        static const QLatin1StringView kNames[] = {QLatin1StringView("Check2"), QLatin1StringView("Check3"), QLatin1StringView("Check4"), QLatin1StringView("Check5")};
+        auto *box = child<QCheckBox>(QString(kNames[static_cast<int>(option)]));
         if (box->isChecked() != ticked)
             QTest::mouseClick(box, Qt::LeftButton);
     }
 
     std::optional<int> msToCountdownTick() const override
     {
-        const auto *timer = child<QTimer>("Timer2");
+        const auto *timer = child<QTimer>(QStringLiteral("Timer2"));
         if (!timer->isActive())
             return std::nullopt;
         return timer->remainingTime();
@@ -90,11 +90,11 @@ public:
     int beeps() const override { return m_beeps; }
     std::string targetRefusalShown() const override
     {
-        const auto *note = child<QLabel>("TargetNote");
+        const auto *note = child<QLabel>(QStringLiteral("TargetNote"));
         return note->isVisible() ? note->text().toStdString() : std::string();
     }
     std::vector<std::string> announcements() const override { return m_announcements; }
-    bool runningTimerTicks() const override { return child<QTimer>("Timer1")->isActive(); }
+    bool runningTimerTicks() const override { return child<QTimer>(QStringLiteral("Timer1"))->isActive(); }
 
 private:
     template<typename T>
