@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     settle.exec();
 
     PaintCounter line;
-    window.findChild<QWidget *>(QStringLiteral("Label2(1)"))->installEventFilter(&line);
+    window.findChild<QWidget *>(QStringLiteral("LowerLines"))->installEventFilter(&line);
     const int refreshes = refreshesAt > 0 && refreshesAt + 1 < arguments.size() ? arguments[refreshesAt + 1].toInt()
                                                                                   : 1000 / timer->interval();
     // A round's first frames make what later frames reuse: count a later second.

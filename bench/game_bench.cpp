@@ -894,7 +894,7 @@ int main(int argc, char *argv[])
     WatchedClock clock;
     MainWindow window(clock);
     app.watch(&window, window.findChild<QObject *>(QStringLiteral("Command1")),
-              window.findChild<QObject *>(QStringLiteral("Label2(1)")), &clock);
+              window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
     window.show();
 
     std::vector<Row> rows;

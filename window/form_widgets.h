@@ -5,6 +5,7 @@
 #include <array>
 
 class PrepareButton;
+class LowerLines;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -23,7 +24,8 @@ struct FormWidgets
 
     std::array<QGroupBox *, kPlayerCount + 1> panels{};
     std::array<QLabel *, kPlayerCount + 1> upperLines{};
-    std::array<QLabel *, kPlayerCount + 1> lowerLines{};
+    std::array<QLabel *, kPlayerCount + 1> lowerLines{}; // their texts for screen readers
+    LowerLines *lowerLineSurface = nullptr;             // what the lower lines show
     PrepareButton *prepareButton = nullptr;
     QPushButton *resultsButton = nullptr;
     TargetEdit *targetBox = nullptr;

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "form_layout.h"
 #include "game_state.h"
+#include "lower_lines.h"
 #include "panel_colours.h"
 #include "panel_frame.h"
 #include "panel_line.h"
@@ -153,6 +154,17 @@ void MainWindow::buildPanels()
         for (QWidget *part : m_widgets.panelParts(n))
             part->setBackgroundRole(panel_colours::roleOf(PanelColour::Neutral));
     }
+    // Over the panels, painting what their lower lines show.
+    QList<QRect> lowerLines;
+    for (int n = 1; n <= kPlayerCount; ++n)
+        lowerLines.append(form_layout::kLowerLine.translated(form_layout::panel(n).topLeft()));
+    auto *surface = new LowerLines(lowerLines, this);
+    surface->setObjectName(QStringLiteral("LowerLines"));
+    surface->setPalette(panel_colours::withPanelColours(surface->palette()));
+    for (int n = 1; n <= kPlayerCount; ++n)
+        surface->setLineBackground(n, panel_colours::roleOf(PanelColour::Neutral));
+    surface->raise();
+    m_widgets.lowerLineSurface = surface;
 }
 
 void MainWindow::buildOptions()

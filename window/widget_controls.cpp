@@ -1,9 +1,11 @@
 #include "widget_controls.h"
 
+#include "lower_lines.h"
 #include "panel_colours.h"
 #include "prepare_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
+#include "texts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,10 +15,23 @@
 #include <QTimer>
 #include <QToolTip>
 
+namespace {
+
+// How often, at most, a running clock's lower line tells screen readers its text.
+constexpr int kAccessibleTextIntervalMs = 500;
+
+} // namespace
+
 WidgetControls::WidgetControls(const FormWidgets &widgets, std::function<void()> beep)
     : m_widgets(widgets)
     , m_beep(std::move(beep))
 {
+    m_accessibleTexts.setSingleShot(true);
+    m_accessibleTexts.setInterval(kAccessibleTextIntervalMs);
+    QObject::connect(&m_accessibleTexts, &QTimer::timeout, &m_accessibleTexts, [this] {
+        for (int n = 1; n <= kPlayerCount; ++n)
+            m_widgets.lowerLines[n]->setText(m_widgets.lowerLineSurface->text(n));
+    });
 }
 
 void WidgetControls::setPanelColour(int player, PanelColour colour)
@@ -24,6 +39,7 @@ void WidgetControls::setPanelColour(int player, PanelColour colour)
     const QPalette::ColorRole role = panel_colours::roleOf(colour);
     for (QWidget *part : m_widgets.panelParts(player))
         part->setBackgroundRole(role);
+    m_widgets.lowerLineSurface->setLineBackground(player, role);
 }
 
 void WidgetControls::setUpperLine(int player, std::string_view text)
@@ -33,7 +49,17 @@ void WidgetControls::setUpperLine(int player, std::string_view text)
 
 void WidgetControls::setLowerLine(int player, std::string_view text)
 {
-    m_widgets.lowerLines[player]->setText(toQString(text));
+    const QString line = toQString(text);
+    m_widgets.lowerLineSurface->setText(player, line);
+    // A running clock's time changes every frame, which no screen reader
+    // needs to hear: its label follows at a low rate. Any other text, such
+    // as a stop's, which comes after the upper line left the running word,
+    // is its label's at once.
+    static const QString running = toQString(texts::kRunning);
+    if (m_widgets.upperLines[player]->text() != running)
+        m_widgets.lowerLines[player]->setText(line);
+    else if (!m_accessibleTexts.isActive())
+        m_accessibleTexts.start();
 }
 
 void WidgetControls::setPrepareCaption(std::string_view text)

@@ -3,6 +3,8 @@
 #include "controls.h"
 #include "form_widgets.h"
 
+#include <QTimer>
+
 #include <functional>
 
 // The control operations on the window's real widgets.
@@ -36,4 +38,6 @@ private:
     // The running-time timer only needs to wake while a clock runs; the
     // window starts and stops the real timer within this enabled state.
     bool m_runningTimeEnabled = false;
+    // Brings the running lower lines' labels up to what the lines show.
+    QTimer m_accessibleTexts;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "glyph_cache.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+// The lower lines of all panels, painted by one widget that lies over them:
+// a running time changes every frame on all 26 lines, and one widget paints
+// all the changes of a frame with one painter, where 26 widgets would take a
+// painter and a paint pass each. Only the characters that changed are
+// repainted and flushed. A text of digits and a point is drawn from the
+// glyph cache's inks, copied onto the line's background; every other text,
+// and every device the inks cannot match exactly, is drawn as a label draws
+// it. The widget covers only the lines (its mask) and takes no mouse events.
+class LowerLines : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // lines: the lines' places in the parent; line n is lines[n - 1].
+    explicit LowerLines(const QList<QRect> &lines, QWidget *parent = nullptr);
+
+    void setText(int line, const QString &text);
+    QString text(int line) const { return m_lines[std::size_t(line - 1)].text; }
+    // The palette role a line's background takes.
+    void setLineBackground(int line, QPalette::ColorRole role);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Line
+    {
+        QRect rect; // in this widget
+        QString text;
+        QPalette::ColorRole background = QPalette::Window;
+        // The line as last composed from inks, with what it was composed for.
+        QImage composed;
+        QByteArray blankRow; // one row of composed's background
+        QString composedText;
+        QRgb composedPen = 0;
+        QRgb composedBackground = 0;
+        std::pair<int, int> inkedColumns{0, 0}; // where composedText inked it, in device pixels
+    };
+
+    bool drawsFromInks(const QString &text);
+    // The columns of a line, in its own pixels, where two texts may differ.
+    std::pair<int, int> changedColumns(const QString &before, const QString &after);
+    // Composes the line from inks; false where that cannot be exactly what a label draws.
+    bool compose(Line &line, QImage::Format format, int ratio, QRgb pen, QRgb background);
+    void drawAsLabel(QPainter &painter, const Line &line, const QRect &part);
+
+    std::vector<Line> m_lines;
+    GlyphCache m_glyphs;
+};
