@@ -1,6 +1,7 @@
 #include "font_check.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
+#include "x_images.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    sendImagesThroughTheXSocket();
     QApplication app(argc, argv);
     if (!hasJapaneseFont()) {
 #if defined(Q_OS_WIN)

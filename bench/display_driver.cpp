@@ -8,6 +8,7 @@
 
 #include "main_window.h"
 #include "monotonic_clock.h"
+#include "x_images.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +55,7 @@ int refresh(QTimer *timer, int refreshes, const PaintCounter &line)
 
 int main(int argc, char *argv[])
 {
+    sendImagesThroughTheXSocket();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const qsizetype refreshesAt = arguments.indexOf(QStringLiteral("--refreshes"));

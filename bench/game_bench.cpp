@@ -12,6 +12,7 @@
 #include "players.h"
 #include "schedule.h"
 #include "stats.h"
+#include "x_images.h"
 #include "xtest_injector.h"
 
 #include <QApplication>
@@ -890,6 +891,7 @@ int main(int argc, char *argv[])
     const std::string loadBefore = loadAverage();
     const auto [busyBefore, totalBefore] = machineJiffies();
 
+    sendImagesThroughTheXSocket();
     BenchApplication app(argc, argv);
     WatchedClock clock;
     MainWindow window(clock);

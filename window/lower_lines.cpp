@@ -43,6 +43,7 @@ void LowerLines::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange) {
         m_glyphs.clear();
+        m_glyphsChecked = false;
         for (Line &line : m_lines)
             line.composedText.clear();
         update();
@@ -53,7 +54,16 @@ void LowerLines::changeEvent(QEvent *event)
 bool LowerLines::drawsFromInks(const QString &text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return GlyphCache::indexOf(c) >= 0; })
-           && m_glyphs.setFont(font(), m_lines.front().rect.height());
+           && hasGlyphs();
+}
+
+bool LowerLines::hasGlyphs()
+{
+    if (!m_glyphsChecked) {
+        m_glyphs.setFont(font(), m_lines.front().rect.height());
+        m_glyphsChecked = true;
+    }
+    return m_glyphs.hasCharacters();
 }
 
 std::pair<int, int> LowerLines::changedColumns(const QString &before, const QString &after)
@@ -109,24 +119,19 @@ bool LowerLines::compose(Line &line, QImage::Format format, int ratio, QRgb pen,
         && line.composed.format() == format && line.composed.size() == size)
         return true;
     m_glyphs.setDevice(format, ratio);
-    if (line.composed.format() != format || line.composed.size() != size || line.composedBackground != background) {
+    if (line.composed.format() != format || line.composed.size() != size || line.composedBackground != background
+        || line.composedPen != pen) {
         line.composed = QImage(size, format);
         line.composed.setDevicePixelRatio(ratio);
         line.composed.fill(QColor::fromRgba(background));
         line.blankRow = QByteArray(reinterpret_cast<const char *>(line.composed.constScanLine(0)), line.composed.bytesPerLine());
-        line.inkedColumns = {0, 0};
+        line.placed.clear();
     }
     line.composedText.clear();
 
-    struct Placed
-    {
-        const GlyphCache::Ink *ink;
-        int left;
-    };
-    std::array<Placed, 64> placed{};
     const QString &text = line.text;
-    if (text.size() > qsizetype(placed.size()))
-        return false;
+    std::vector<Placed> &placed = m_placing;
+    placed.resize(std::size_t(text.size()));
     qreal x = 0;
     int inked = INT_MIN; // the first column after the last ink placed
     for (qsizetype n = 0; n < text.size(); ++n) {
@@ -143,37 +148,57 @@ bool LowerLines::compose(Line &line, QImage::Format format, int ratio, QRgb pen,
         placed[std::size_t(n)] = {&ink, left};
         x += m_glyphs.advance(i);
     }
+
+    // Only the inks that moved or changed are blanked and copied anew; no two
+    // inks share a column, so each can be blanked alone.
     const int bytesPerPixel = line.composed.depth() / 8;
     uchar *composed = line.composed.bits();
     const qsizetype stride = line.composed.bytesPerLine();
-    // Only the columns the last text inked differ from the background.
-    const auto [wasFrom, wasTo] = line.inkedColumns;
-    for (int y = 0; wasTo > wasFrom && y < size.height(); ++y) {
-        std::memcpy(composed + y * stride + wasFrom * bytesPerPixel, line.blankRow.constData() + wasFrom * bytesPerPixel,
-                    std::size_t(wasTo - wasFrom) * bytesPerPixel);
-    }
-    line.inkedColumns = {size.width(), 0};
-    for (qsizetype n = 0; n < text.size(); ++n) {
-        const Placed &each = placed[std::size_t(n)];
-        const QImage &image = each.ink->image;
-        // Clipped to the line, as the glyph would be.
-        const int from = std::max(0, -each.left);
-        const int to = std::min(image.width(), size.width() - each.left);
-        if (image.isNull() || from >= to)
+    auto columns = [&size](const Placed &each) {
+        const int width = each.ink->image.isNull() ? 0 : each.ink->image.width();
+        return std::pair(std::max(0, each.left), std::min(size.width(), each.left + width));
+    };
+    for (std::size_t n = 0; n < line.placed.size(); ++n) {
+        if (n < placed.size() && placed[n] == line.placed[n])
             continue;
-        const uchar *source = image.constBits() + from * bytesPerPixel;
-        const qsizetype sourceStride = image.bytesPerLine();
-        uchar *target = composed + (each.left + from) * bytesPerPixel;
-        const auto bytes = std::size_t(to - from) * bytesPerPixel;
-        for (int y = 0; y < size.height(); ++y)
-            std::memcpy(target + y * stride, source + y * sourceStride, bytes);
-        line.inkedColumns.first = std::min(line.inkedColumns.first, each.left + from);
-        line.inkedColumns.second = std::max(line.inkedColumns.second, each.left + to);
+        const auto [from, to] = columns(line.placed[n]);
+        for (int y = 0; from < to && y < size.height(); ++y)
+            std::memcpy(composed + y * stride + from * bytesPerPixel, line.blankRow.constData() + from * bytesPerPixel,
+                        std::size_t(to - from) * bytesPerPixel);
     }
+    for (std::size_t n = 0; n < placed.size(); ++n) {
+        if (n < line.placed.size() && placed[n] == line.placed[n])
+            continue;
+        const Placed &each = placed[n];
+        const auto [from, to] = columns(each);
+        if (from >= to)
+            continue;
+        // Clipped to the line, as the glyph would be.
+        const QImage &image = each.ink->image;
+        const uchar *source = image.constBits() + (from - each.left) * bytesPerPixel;
+        const qsizetype sourceStride = image.bytesPerLine();
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(composed + y * stride + from * bytesPerPixel, source + y * sourceStride,
+                        std::size_t(to - from) * bytesPerPixel);
+    }
+    line.placed.swap(placed);
     line.composedText = text;
     line.composedPen = pen;
     line.composedBackground = background;
     return true;
+}
+
+void LowerLines::copy(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio)
+{
+    const QRect source((part.topLeft() - line.rect.topLeft()) * ratio, part.size() * ratio);
+    const QPoint at = origin + part.topLeft() * ratio;
+    const int bytesPerPixel = target.depth() / 8;
+    const auto bytes = std::size_t(source.width()) * std::size_t(bytesPerPixel);
+    const qsizetype targetStride = target.bytesPerLine(), sourceStride = line.composed.bytesPerLine();
+    uchar *to = target.bits() + at.y() * targetStride + at.x() * bytesPerPixel;
+    const uchar *from = line.composed.constBits() + source.y() * sourceStride + source.x() * bytesPerPixel;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(to + y * targetStride, from + y * sourceStride, bytes);
 }
 
 void LowerLines::drawAsLabel(QPainter &painter, const Line &line, const QRect &part)
@@ -188,30 +213,35 @@ void LowerLines::drawAsLabel(QPainter &painter, const Line &line, const QRect &p
 void LowerLines::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // Inks are copied exactly only onto an image at a whole device pixel ratio.
-    const QPaintDevice *device = painter.paintEngine()->paintDevice();
-    const qreal ratio = device->devicePixelRatioF();
-    const bool image = device->devType() == QInternal::Image && ratio == std::round(ratio)
-                       && painter.transform().isIdentity()
-                       && static_cast<const QImage *>(device)->depth() % 8 == 0;
-    const QImage::Format format = image ? static_cast<const QImage *>(device)->format() : QImage::Format_Invalid;
+    // Inks are copied exactly only into an image, at whole device pixels. The
+    // copy goes straight into the image: the painter clips to this widget's
+    // region to repaint, which holds every part copied.
+    QPaintDevice *device = painter.paintEngine()->paintDevice();
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    const QPointF origin = toDevice.map(QPointF());
+    auto *image = device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    const bool copies = image && toDevice.type() <= QTransform::TxScale && ratio == toDevice.m22()
+                        && ratio == std::round(ratio) && ratio >= 1 && origin == origin.toPoint()
+                        && image->depth() % 8 == 0;
+    const QImage::Format format = copies ? image->format() : QImage::Format_Invalid;
     const int wholeRatio = static_cast<int>(ratio);
     const QRgb pen = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText).rgba();
 
     for (const QRect &dirty : event->region()) {
         for (Line &line : m_lines) {
-            const QRect part = dirty & line.rect;
-            if (part.isEmpty())
+            // Most lines miss most rectangles: tested before any QRect is made.
+            if (dirty.right() < line.rect.left() || dirty.left() > line.rect.right() || dirty.bottom() < line.rect.top()
+                || dirty.top() > line.rect.bottom())
                 continue;
+            const QRect part = dirty & line.rect;
             const QRgb background = palette().color(line.background).rgba();
-            if (image && drawsFromInks(line.text) && compose(line, format, wholeRatio, pen, background)) {
-                const QRect source((part.topLeft() - line.rect.topLeft()) * wholeRatio, part.size() * wholeRatio);
-                painter.drawImage(part, line.composed, source);
-            } else if (line.text.isEmpty()) {
+            if (copies && drawsFromInks(line.text) && compose(line, format, wholeRatio, pen, background))
+                copy(line, part, *image, origin.toPoint(), wholeRatio);
+            else if (line.text.isEmpty())
                 painter.fillRect(part, palette().brush(line.background));
-            } else {
+            else
                 drawAsLabel(painter, line, part);
-            }
         }
     }
 }

@@ -36,6 +36,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // An ink and the column of the line it is copied to.
+    struct Placed
+    {
+        const GlyphCache::Ink *ink = nullptr;
+        int left = 0;
+        bool operator==(const Placed &) const = default;
+    };
     struct Line
     {
         QRect rect; // in this widget
@@ -47,16 +54,22 @@ private:
         QString composedText;
         QRgb composedPen = 0;
         QRgb composedBackground = 0;
-        std::pair<int, int> inkedColumns{0, 0}; // where composedText inked it, in device pixels
+        std::vector<Placed> placed; // composedText's inks
     };
 
     bool drawsFromInks(const QString &text);
+    // Whether the font has the characters the inks are made of.
+    bool hasGlyphs();
     // The columns of a line, in its own pixels, where two texts may differ.
     std::pair<int, int> changedColumns(const QString &before, const QString &after);
     // Composes the line from inks; false where that cannot be exactly what a label draws.
     bool compose(Line &line, QImage::Format format, int ratio, QRgb pen, QRgb background);
     void drawAsLabel(QPainter &painter, const Line &line, const QRect &part);
+    // Copies part of a composed line into the image being painted, at origin (device pixels).
+    static void copy(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio);
 
     std::vector<Line> m_lines;
+    std::vector<Placed> m_placing; // a line's inks as they are being placed
     GlyphCache m_glyphs;
+    bool m_glyphsChecked = false; // whether m_glyphs has this font
 };
