@@ -1,16 +1,20 @@
 // A steady figure for the running-time display: the instructions of one
 // display-second (a second's worth of refreshes with all 26 clocks running),
 // in all threads, counted by callgrind from the start of the second to its end.
-// Usage: valgrind --tool=callgrind --callgrind-out-file=FILE zunpoko_display_driver [--refreshes N]
+// Usage: valgrind --tool=callgrind --callgrind-out-file=FILE zunpoko_display_driver [--refreshes N] [--hold]
 //   FILE.1 then holds the second's counts. N: refreshes in the second; by
 //   default the running-time timer's own rate. Prints "N refreshes, M paints"
-//   for the counted second and fails unless each refresh painted.
+//   for the counted second and fails unless each refresh painted. With
+//   --hold it prints "start" and "end" around the second, each after a round
+//   trip to the X server, and waits for a line on standard input after each,
+//   so that the X server's counts can be taken for the same second.
 
 #include "main_window.h"
 #include "monotonic_clock.h"
 #include "x_images.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -18,8 +22,12 @@
 #include <QTimer>
 
 #include <valgrind/callgrind.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -49,6 +57,21 @@ int refresh(QTimer *timer, int refreshes, const PaintCounter &line)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return line.paints - before;
+}
+
+// Waits, when asked, after a round trip: the X server has then handled all that came before.
+void hold(bool asked, const char *what)
+{
+    if (!asked)
+        return;
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
 }
 
 } // namespace
@@ -85,9 +108,12 @@ int main(int argc, char *argv[])
                                                                                   : 1000 / timer->interval();
     // A round's first frames make what later frames reuse: count a later second.
     refresh(timer, refreshes, line);
+    const bool holds = arguments.contains(QStringLiteral("--hold"));
+    hold(holds, "start");
     CALLGRIND_ZERO_STATS;
     const int paints = refresh(timer, refreshes, line);
     CALLGRIND_DUMP_STATS_AT("display-second");
+    hold(holds, "end");
     std::printf("%d refreshes, %d paints\n", refreshes, paints);
     return paints == refreshes ? 0 : 1;
 }

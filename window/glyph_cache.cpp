@@ -13,13 +13,6 @@ constexpr QStringView kCharacterList = u"0123456789.";
 
 } // namespace
 
-int GlyphCache::indexOf(QChar c)
-{
-    if (c == u'.')
-        return 10;
-    return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1;
-}
-
 bool GlyphCache::setFont(const QFont &font, int lineHeight)
 {
     if (font.key() == m_fontKey && lineHeight == m_lineHeight && m_rawFont.isValid() == m_hasCharacters)
@@ -51,6 +44,7 @@ void GlyphCache::setDevice(QImage::Format format, int ratio)
     if (format == m_format && ratio == m_ratio)
         return;
     m_inks.clear();
+    m_lastInks = nullptr;
     m_format = format;
     m_ratio = ratio;
 }
@@ -58,6 +52,7 @@ void GlyphCache::setDevice(QImage::Format format, int ratio)
 void GlyphCache::clear()
 {
     m_inks.clear();
+    m_lastInks = nullptr;
     m_fontKey.clear();
     m_rawFont = QRawFont();
     m_hasCharacters = false;
@@ -71,7 +66,11 @@ std::pair<int, int> GlyphCache::inkedColumns(int character, qreal x) const
 
 const GlyphCache::Ink &GlyphCache::ink(int character, int sixtyFourths, QRgb pen, QRgb background)
 {
-    Ink &ink = m_inks[{pen, background}][std::size_t(character)][std::size_t(sixtyFourths)];
+    if (!m_lastInks || m_lastColours != std::pair(pen, background)) {
+        m_lastColours = {pen, background};
+        m_lastInks = &m_inks[m_lastColours];
+    }
+    Ink &ink = (*m_lastInks)[std::size_t(character)][std::size_t(sixtyFourths)];
     if (ink.made)
         return ink;
     const int ratio = m_ratio;

@@ -20,7 +20,12 @@ class GlyphCache
 public:
     static constexpr int kCharacters = 11; // "0123456789."
     // The character's place among them, or -1.
-    static int indexOf(QChar c);
+    static int indexOf(QChar c)
+    {
+        if (c == u'.')
+            return 10;
+        return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1;
+    }
 
     // A glyph's ink as drawn on the background at one fraction of a pixel,
     // cropped to the columns it inks; left is from the glyph's whole pixel.
@@ -60,4 +65,7 @@ private:
     QImage::Format m_format = QImage::Format_Invalid;
     int m_ratio = 0;
     std::map<std::pair<QRgb, QRgb>, Inks> m_inks; // by pen and background
+    // The inks last asked for, which the next ask most likely wants again.
+    std::pair<QRgb, QRgb> m_lastColours{0, 0};
+    Inks *m_lastInks = nullptr;
 };

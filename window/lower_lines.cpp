@@ -44,8 +44,6 @@ void LowerLines::changeEvent(QEvent *event)
         || event->type() == QEvent::StyleChange) {
         m_glyphs.clear();
         m_glyphsChecked = false;
-        for (Line &line : m_lines)
-            line.composedText.clear();
         update();
     }
     QWidget::changeEvent(event);
@@ -71,23 +69,22 @@ std::pair<int, int> LowerLines::changedColumns(const QString &before, const QStr
     const int width = m_lines.front().rect.width();
     if (!drawsFromInks(before) || !drawsFromInks(after))
         return {0, width};
-    // A character is unchanged where the same one stands at the same place.
-    int from = INT_MAX, to = INT_MIN;
-    qreal xBefore = 0, xAfter = 0;
-    for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
-        const int b = i < before.size() ? GlyphCache::indexOf(before[i]) : -1;
-        const int a = i < after.size() ? GlyphCache::indexOf(after[i]) : -1;
-        if (a != b || xBefore != xAfter) {
-            for (const auto &[character, x] : {std::pair(b, xBefore), std::pair(a, xAfter)}) {
-                if (character < 0)
-                    continue;
-                const auto [left, right] = m_glyphs.inkedColumns(character, x);
-                from = std::min(from, left);
-                to = std::max(to, right);
-            }
+    // The characters before the first that differs stand where they stood;
+    // from it on, any may have changed or moved.
+    qsizetype first = 0;
+    qreal x = 0;
+    while (first < before.size() && first < after.size() && before[first] == after[first])
+        x += m_glyphs.advance(GlyphCache::indexOf(before[first++]));
+    int from = width, to = 0;
+    for (const QString *text : {&before, &after}) {
+        qreal end = x;
+        for (qsizetype i = first; i < text->size(); ++i) {
+            const int character = GlyphCache::indexOf((*text)[i]);
+            const auto [left, right] = m_glyphs.inkedColumns(character, end);
+            from = std::min(from, left);
+            to = std::max(to, right);
+            end += m_glyphs.advance(character);
         }
-        xBefore += b >= 0 ? m_glyphs.advance(b) : 0;
-        xAfter += a >= 0 ? m_glyphs.advance(a) : 0;
     }
     return {std::max(from, 0), std::min(to, width)};
 }
@@ -99,8 +96,20 @@ void LowerLines::setText(int n, const QString &text)
         return;
     const auto [from, to] = changedColumns(line.text, text);
     line.text = text;
-    if (to > from)
-        update(line.rect.left() + from, line.rect.top(), to - from, line.rect.height());
+    if (to <= from)
+        return;
+    // The changes of a frame are handed to the repaint in one region.
+    if (m_changed.empty())
+        QMetaObject::invokeMethod(this, &LowerLines::repaintChanged, Qt::QueuedConnection);
+    m_changed.emplace_back(line.rect.left() + from, line.rect.top(), to - from, line.rect.height());
+}
+
+void LowerLines::repaintChanged()
+{
+    QRegion region;
+    region.setRects(m_changed.data(), int(m_changed.size()));
+    m_changed.clear();
+    update(region);
 }
 
 void LowerLines::setLineBackground(int n, QPalette::ColorRole role)
@@ -112,26 +121,20 @@ void LowerLines::setLineBackground(int n, QPalette::ColorRole role)
     update(line.rect);
 }
 
-bool LowerLines::compose(Line &line, QImage::Format format, int ratio, QRgb pen, QRgb background)
+bool LowerLines::drawInks(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
+                          QRgb background)
 {
-    const QSize size = line.rect.size() * ratio;
-    if (line.composedText == line.text && line.composedPen == pen && line.composedBackground == background
-        && line.composed.format() == format && line.composed.size() == size)
-        return true;
-    m_glyphs.setDevice(format, ratio);
-    if (line.composed.format() != format || line.composed.size() != size || line.composedBackground != background
-        || line.composedPen != pen) {
-        line.composed = QImage(size, format);
-        line.composed.setDevicePixelRatio(ratio);
-        line.composed.fill(QColor::fromRgba(background));
-        line.blankRow = QByteArray(reinterpret_cast<const char *>(line.composed.constScanLine(0)), line.composed.bytesPerLine());
-        line.placed.clear();
-    }
-    line.composedText.clear();
-
+    m_glyphs.setDevice(target.format(), ratio);
+    // Where each ink goes, in device pixels from the line's left.
+    struct Placed
+    {
+        const GlyphCache::Ink *ink;
+        int left;
+    };
+    std::array<Placed, 32> placed{};
     const QString &text = line.text;
-    std::vector<Placed> &placed = m_placing;
-    placed.resize(std::size_t(text.size()));
+    if (text.size() > qsizetype(placed.size()))
+        return false;
     qreal x = 0;
     int inked = INT_MIN; // the first column after the last ink placed
     for (qsizetype n = 0; n < text.size(); ++n) {
@@ -149,56 +152,58 @@ bool LowerLines::compose(Line &line, QImage::Format format, int ratio, QRgb pen,
         x += m_glyphs.advance(i);
     }
 
-    // Only the inks that moved or changed are blanked and copied anew; no two
-    // inks share a column, so each can be blanked alone.
-    const int bytesPerPixel = line.composed.depth() / 8;
-    uchar *composed = line.composed.bits();
-    const qsizetype stride = line.composed.bytesPerLine();
-    auto columns = [&size](const Placed &each) {
-        const int width = each.ink->image.isNull() ? 0 : each.ink->image.width();
-        return std::pair(std::max(0, each.left), std::min(size.width(), each.left + width));
-    };
-    for (std::size_t n = 0; n < line.placed.size(); ++n) {
-        if (n < placed.size() && placed[n] == line.placed[n])
-            continue;
-        const auto [from, to] = columns(line.placed[n]);
-        for (int y = 0; from < to && y < size.height(); ++y)
-            std::memcpy(composed + y * stride + from * bytesPerPixel, line.blankRow.constData() + from * bytesPerPixel,
-                        std::size_t(to - from) * bytesPerPixel);
-    }
-    for (std::size_t n = 0; n < placed.size(); ++n) {
-        if (n < line.placed.size() && placed[n] == line.placed[n])
-            continue;
-        const Placed &each = placed[n];
-        const auto [from, to] = columns(each);
-        if (from >= to)
-            continue;
-        // Clipped to the line, as the glyph would be.
-        const QImage &image = each.ink->image;
-        const uchar *source = image.constBits() + (from - each.left) * bytesPerPixel;
-        const qsizetype sourceStride = image.bytesPerLine();
-        for (int y = 0; y < size.height(); ++y)
-            std::memcpy(composed + y * stride + from * bytesPerPixel, source + y * sourceStride,
-                        std::size_t(to - from) * bytesPerPixel);
-    }
-    line.placed.swap(placed);
-    line.composedText = text;
-    line.composedPen = pen;
-    line.composedBackground = background;
-    return true;
-}
-
-void LowerLines::copy(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio)
-{
-    const QRect source((part.topLeft() - line.rect.topLeft()) * ratio, part.size() * ratio);
-    const QPoint at = origin + part.topLeft() * ratio;
+    // The part's rows: the background, then each ink's columns within it,
+    // clipped to the line as a glyph would be.
+    const int from = (part.left() - line.rect.left()) * ratio, to = (part.right() + 1 - line.rect.left()) * ratio;
+    const int top = (part.top() - line.rect.top()) * ratio, rows = part.height() * ratio;
     const int bytesPerPixel = target.depth() / 8;
-    const auto bytes = std::size_t(source.width()) * std::size_t(bytesPerPixel);
-    const qsizetype targetStride = target.bytesPerLine(), sourceStride = line.composed.bytesPerLine();
-    uchar *to = target.bits() + at.y() * targetStride + at.x() * bytesPerPixel;
-    const uchar *from = line.composed.constBits() + source.y() * sourceStride + source.x() * bytesPerPixel;
-    for (int y = 0; y < source.height(); ++y)
-        std::memcpy(to + y * targetStride, from + y * sourceStride, bytes);
+    const qsizetype stride = target.bytesPerLine();
+    uchar *rowStart = target.bits() + (origin.y() + line.rect.top() * ratio + top) * stride
+                      + (origin.x() + line.rect.left() * ratio) * bytesPerPixel;
+    // An opaque colour is its own pixel in the usual 32-bit formats.
+    const bool rgb32 = qAlpha(background) == 255
+                       && (target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32
+                           || target.format() == QImage::Format_ARGB32_Premultiplied);
+    QImage blank;
+    if (!rgb32) {
+        blank = QImage(1, 1, target.format());
+        blank.fill(QColor::fromRgba(background));
+    }
+    const uchar *blankPixel = blank.constBits();
+    for (int y = 0; y < rows; ++y) {
+        uchar *row = rowStart + y * stride;
+        if (rgb32) {
+            std::fill_n(reinterpret_cast<quint32 *>(row) + from, to - from, quint32(background));
+        } else {
+            for (int column = from; column < to; ++column)
+                std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
+        }
+    }
+    for (qsizetype n = 0; n < text.size(); ++n) {
+        const Placed &each = placed[std::size_t(n)];
+        const QImage &image = each.ink->image;
+        if (image.isNull())
+            continue;
+        const int start = std::max(from, each.left), end = std::min(to, each.left + image.width());
+        if (start >= end)
+            continue;
+        const qsizetype sourceStride = image.bytesPerLine();
+        const uchar *source = image.constBits() + top * sourceStride + (start - each.left) * bytesPerPixel;
+        if (rgb32) {
+            // A few pixels a row: a plain loop beats a call to memcpy.
+            for (int y = 0; y < rows; ++y) {
+                const auto *pixels = reinterpret_cast<const quint32 *>(source + y * sourceStride);
+                auto *into = reinterpret_cast<quint32 *>(rowStart + y * stride) + start;
+                for (int i = 0; i < end - start; ++i)
+                    into[i] = pixels[i];
+            }
+            continue;
+        }
+        const auto bytes = std::size_t(end - start) * std::size_t(bytesPerPixel);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(rowStart + y * stride + start * bytesPerPixel, source + y * sourceStride, bytes);
+    }
+    return true;
 }
 
 void LowerLines::drawAsLabel(QPainter &painter, const Line &line, const QRect &part)
@@ -224,7 +229,6 @@ void LowerLines::paintEvent(QPaintEvent *event)
     const bool copies = image && toDevice.type() <= QTransform::TxScale && ratio == toDevice.m22()
                         && ratio == std::round(ratio) && ratio >= 1 && origin == origin.toPoint()
                         && image->depth() % 8 == 0;
-    const QImage::Format format = copies ? image->format() : QImage::Format_Invalid;
     const int wholeRatio = static_cast<int>(ratio);
     const QRgb pen = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText).rgba();
 
@@ -236,9 +240,10 @@ void LowerLines::paintEvent(QPaintEvent *event)
                 continue;
             const QRect part = dirty & line.rect;
             const QRgb background = palette().color(line.background).rgba();
-            if (copies && drawsFromInks(line.text) && compose(line, format, wholeRatio, pen, background))
-                copy(line, part, *image, origin.toPoint(), wholeRatio);
-            else if (line.text.isEmpty())
+            if (copies && drawsFromInks(line.text)
+                && drawInks(line, part, *image, origin.toPoint(), wholeRatio, pen, background))
+                continue;
+            if (line.text.isEmpty())
                 painter.fillRect(part, palette().brush(line.background));
             else
                 drawAsLabel(painter, line, part);

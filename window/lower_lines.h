@@ -36,25 +36,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // An ink and the column of the line it is copied to.
-    struct Placed
-    {
-        const GlyphCache::Ink *ink = nullptr;
-        int left = 0;
-        bool operator==(const Placed &) const = default;
-    };
     struct Line
     {
         QRect rect; // in this widget
         QString text;
         QPalette::ColorRole background = QPalette::Window;
-        // The line as last composed from inks, with what it was composed for.
-        QImage composed;
-        QByteArray blankRow; // one row of composed's background
-        QString composedText;
-        QRgb composedPen = 0;
-        QRgb composedBackground = 0;
-        std::vector<Placed> placed; // composedText's inks
     };
 
     bool drawsFromInks(const QString &text);
@@ -62,14 +48,16 @@ private:
     bool hasGlyphs();
     // The columns of a line, in its own pixels, where two texts may differ.
     std::pair<int, int> changedColumns(const QString &before, const QString &after);
-    // Composes the line from inks; false where that cannot be exactly what a label draws.
-    bool compose(Line &line, QImage::Format format, int ratio, QRgb pen, QRgb background);
+    void repaintChanged();
+    // Copies a part of a line from inks into the image being painted, whose
+    // origin is that of this widget (in device pixels); false where that
+    // cannot be exactly what a label draws.
+    bool drawInks(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
+                  QRgb background);
     void drawAsLabel(QPainter &painter, const Line &line, const QRect &part);
-    // Copies part of a composed line into the image being painted, at origin (device pixels).
-    static void copy(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio);
 
     std::vector<Line> m_lines;
-    std::vector<Placed> m_placing; // a line's inks as they are being placed
+    std::vector<QRect> m_changed; // what changed since the last repaint was asked for
     GlyphCache m_glyphs;
     bool m_glyphsChecked = false; // whether m_glyphs has this font
 };
