@@ -45,6 +45,7 @@ void GlyphCache::setDevice(QImage::Format format, int ratio)
         return;
     m_inks.clear();
     m_lastInks = nullptr;
+    ++m_generation;
     m_format = format;
     m_ratio = ratio;
 }
@@ -53,6 +54,7 @@ void GlyphCache::clear()
 {
     m_inks.clear();
     m_lastInks = nullptr;
+    ++m_generation;
     m_fontKey.clear();
     m_rawFont = QRawFont();
     m_hasCharacters = false;

@@ -45,6 +45,10 @@ public:
     void setDevice(QImage::Format format, int ratio);
     void clear();
 
+    // Changes whenever the inks made so far are dropped, so that whoever kept
+    // one of them knows to ask again.
+    quint64 generation() const { return m_generation; }
+
     qreal advance(int character) const { return m_advances[std::size_t(character)]; }
     // Where the character inks, from its pen position, in whole pixels with a
     // margin for smoothing and hinting.
@@ -54,6 +58,7 @@ public:
 private:
     using Inks = std::array<std::array<Ink, 64>, kCharacters>;
 
+    quint64 m_generation = 1;
     QString m_fontKey;
     int m_lineHeight = 0;
     bool m_hasCharacters = false;

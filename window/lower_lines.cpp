@@ -96,6 +96,7 @@ void LowerLines::setText(int n, const QString &text)
         return;
     const auto [from, to] = changedColumns(line.text, text);
     line.text = text;
+    line.placedGeneration = 0;
     if (to <= from)
         return;
     // The changes of a frame are handed to the repaint in one region.
@@ -121,39 +122,41 @@ void LowerLines::setLineBackground(int n, QPalette::ColorRole role)
     update(line.rect);
 }
 
-bool LowerLines::drawInks(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
-                          QRgb background)
+void LowerLines::place(Line &line, int ratio, QRgb pen, QRgb background)
 {
-    m_glyphs.setDevice(target.format(), ratio);
-    // Where each ink goes, in device pixels from the line's left.
-    struct Placed
-    {
-        const GlyphCache::Ink *ink;
-        int left;
-    };
-    std::array<Placed, 32> placed{};
-    const QString &text = line.text;
-    if (text.size() > qsizetype(placed.size()))
-        return false;
+    line.placed.clear();
+    line.placedExactly = true;
     qreal x = 0;
     int inked = INT_MIN; // the first column after the last ink placed
-    for (qsizetype n = 0; n < text.size(); ++n) {
-        const int i = GlyphCache::indexOf(text[n]);
+    for (const QChar c : line.text) {
+        const int i = GlyphCache::indexOf(c);
         // In sixty-fourths of a device pixel, as glyph positions are kept.
         const long position = std::lround(x * ratio * 64);
         const GlyphCache::Ink &ink = m_glyphs.ink(i, static_cast<int>(position % 64), pen, background);
-        const int left = static_cast<int>(position / 64) + ink.left;
-        if (!ink.image.isNull()) {
-            if (left < inked)
-                return false; // two glyphs ink one column: only blending both gets it right
-            inked = left + ink.image.width();
-        }
-        placed[std::size_t(n)] = {&ink, left};
         x += m_glyphs.advance(i);
+        if (ink.image.isNull())
+            continue;
+        const int left = static_cast<int>(position / 64) + ink.left;
+        // Two glyphs that ink one column: only blending both gets it right.
+        line.placedExactly = line.placedExactly && left >= inked;
+        inked = left + ink.image.width();
+        line.placed.push_back({&ink, left});
     }
+    line.placedGeneration = m_glyphs.generation();
+    line.placedColours = {pen, background};
+}
 
-    // The part's rows: the background, then each ink's columns within it,
-    // clipped to the line as a glyph would be.
+bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
+                          QRgb background)
+{
+    m_glyphs.setDevice(target.format(), ratio);
+    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background))
+        place(line, ratio, pen, background);
+    if (!line.placedExactly)
+        return false;
+
+    // Each row of the part: the inks' columns copied, the columns between them
+    // the background, clipped to the line as a glyph would be.
     const int from = (part.left() - line.rect.left()) * ratio, to = (part.right() + 1 - line.rect.left()) * ratio;
     const int top = (part.top() - line.rect.top()) * ratio, rows = part.height() * ratio;
     const int bytesPerPixel = target.depth() / 8;
@@ -170,38 +173,42 @@ bool LowerLines::drawInks(const Line &line, const QRect &part, QImage &target, Q
         blank.fill(QColor::fromRgba(background));
     }
     const uchar *blankPixel = blank.constBits();
+    auto fill = [&](uchar *row, int start, int end) {
+        if (rgb32) {
+            std::fill(reinterpret_cast<quint32 *>(row) + start, reinterpret_cast<quint32 *>(row) + end, quint32(background));
+            return;
+        }
+        for (int column = start; column < end; ++column)
+            std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
+    };
+    // The inks' parts within the part's columns, from its first row.
+    struct Piece
+    {
+        const uchar *source;
+        qsizetype stride;
+        int start, end;
+    };
+    std::array<Piece, 32> pieces{};
+    std::size_t count = 0;
+    for (const Placed &each : line.placed) {
+        const int start = std::max(from, each.left), end = std::min(to, each.left + each.ink->image.width());
+        if (start >= end || count == pieces.size())
+            continue;
+        const QImage &image = each.ink->image;
+        pieces[count++] = {image.constBits() + top * image.bytesPerLine() + (start - each.left) * bytesPerPixel,
+                           image.bytesPerLine(), start, end};
+    }
     for (int y = 0; y < rows; ++y) {
         uchar *row = rowStart + y * stride;
-        if (rgb32) {
-            std::fill_n(reinterpret_cast<quint32 *>(row) + from, to - from, quint32(background));
-        } else {
-            for (int column = from; column < to; ++column)
-                std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
+        int column = from;
+        for (std::size_t n = 0; n < count; ++n) {
+            const Piece &piece = pieces[n];
+            fill(row, column, piece.start);
+            std::memcpy(row + piece.start * bytesPerPixel, piece.source + y * piece.stride,
+                        std::size_t(piece.end - piece.start) * std::size_t(bytesPerPixel));
+            column = piece.end;
         }
-    }
-    for (qsizetype n = 0; n < text.size(); ++n) {
-        const Placed &each = placed[std::size_t(n)];
-        const QImage &image = each.ink->image;
-        if (image.isNull())
-            continue;
-        const int start = std::max(from, each.left), end = std::min(to, each.left + image.width());
-        if (start >= end)
-            continue;
-        const qsizetype sourceStride = image.bytesPerLine();
-        const uchar *source = image.constBits() + top * sourceStride + (start - each.left) * bytesPerPixel;
-        if (rgb32) {
-            // A few pixels a row: a plain loop beats a call to memcpy.
-            for (int y = 0; y < rows; ++y) {
-                const auto *pixels = reinterpret_cast<const quint32 *>(source + y * sourceStride);
-                auto *into = reinterpret_cast<quint32 *>(rowStart + y * stride) + start;
-                for (int i = 0; i < end - start; ++i)
-                    into[i] = pixels[i];
-            }
-            continue;
-        }
-        const auto bytes = std::size_t(end - start) * std::size_t(bytesPerPixel);
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(rowStart + y * stride + start * bytesPerPixel, source + y * sourceStride, bytes);
+        fill(row, column, to);
     }
     return true;
 }

@@ -36,11 +36,22 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // An ink and the column, in device pixels from the line's left, it goes to.
+    struct Placed
+    {
+        const GlyphCache::Ink *ink;
+        int left;
+    };
     struct Line
     {
         QRect rect; // in this widget
         QString text;
         QPalette::ColorRole background = QPalette::Window;
+        // The text's inks as placed for the glyph cache's generation and colours (0: none).
+        std::vector<Placed> placed;
+        bool placedExactly = false; // false: two inks share a column
+        quint64 placedGeneration = 0;
+        std::pair<QRgb, QRgb> placedColours{0, 0};
     };
 
     bool drawsFromInks(const QString &text);
@@ -49,10 +60,11 @@ private:
     // The columns of a line, in its own pixels, where two texts may differ.
     std::pair<int, int> changedColumns(const QString &before, const QString &after);
     void repaintChanged();
+    void place(Line &line, int ratio, QRgb pen, QRgb background);
     // Copies a part of a line from inks into the image being painted, whose
     // origin is that of this widget (in device pixels); false where that
     // cannot be exactly what a label draws.
-    bool drawInks(const Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
+    bool drawInks(Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
                   QRgb background);
     void drawAsLabel(QPainter &painter, const Line &line, const QRect &part);
 
