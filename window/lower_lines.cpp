@@ -1,6 +1,7 @@
 #include "lower_lines.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -107,9 +108,21 @@ void LowerLines::setText(int n, const QString &text)
 
 void LowerLines::repaintChanged()
 {
-    QRegion region;
-    region.setRects(m_changed.data(), int(m_changed.size()));
+    // Made at once from rectangles in rows, each row from left to right, no
+    // two touching: a line changed twice gives one rectangle.
+    std::sort(m_changed.begin(), m_changed.end(), [](const QRect &a, const QRect &b) {
+        return std::pair(a.top(), a.left()) < std::pair(b.top(), b.left());
+    });
+    std::vector<QRect> rects;
+    for (const QRect &rect : m_changed) {
+        if (!rects.empty() && rects.back().top() == rect.top() && rects.back().right() + 1 >= rect.left())
+            rects.back() |= rect;
+        else
+            rects.push_back(rect);
+    }
     m_changed.clear();
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
     update(region);
 }
 

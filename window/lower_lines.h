@@ -23,7 +23,8 @@ class LowerLines : public QWidget
     Q_OBJECT
 
 public:
-    // lines: the lines' places in the parent; line n is lines[n - 1].
+    // lines: the lines' places in the parent, all of one size, in rows from
+    // the top and each row from the left; line n is lines[n - 1].
     explicit LowerLines(const QList<QRect> &lines, QWidget *parent = nullptr);
 
     void setText(int line, const QString &text);
