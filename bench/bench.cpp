@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -314,7 +315,13 @@ void Bench::displayCost()
     const char *arguments[] = {program.c_str(), "--interval", intervalText.c_str(), "--seconds", secondsText.c_str(), nullptr};
     pid_t floor = 0;
     DisplayCosts bare;
-    if (posix_spawn(&floor, program.c_str(), nullptr, nullptr, const_cast<char **>(arguments), environ) == 0) {
+    // Its count of frames is not the table's.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&floor, program.c_str(), &quiet, nullptr, const_cast<char **>(arguments), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned == 0) {
         std::this_thread::sleep_for(1s); // shown, and its first frames, which put every character, made
         const double framesPerSecond = 1000.0 / interval;
         const PerSecond per = sampleEachSecond(seconds, [floor, server, framesPerSecond] {
