@@ -150,6 +150,10 @@ void MainWindow::buildPanels()
         m_widgets.panels[n] = frame;
         m_widgets.upperLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
         m_widgets.lowerLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
+        // What the lower line shows, LowerLines paints over it; its label
+        // carries the text for screen readers, and a change repaints nothing.
+        m_widgets.lowerLines[n]->setUpdatesEnabled(false);
+        m_widgets.lowerLines[n]->setAttribute(Qt::WA_OpaquePaintEvent, false);
         frame->setAutoFillBackground(true); // the lines fill their own
         for (QWidget *part : m_widgets.panelParts(n))
             part->setBackgroundRole(panel_colours::roleOf(PanelColour::Neutral));

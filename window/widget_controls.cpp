@@ -17,8 +17,9 @@
 
 namespace {
 
-// How often, at most, a running clock's lower line tells screen readers its text.
-constexpr int kAccessibleTextIntervalMs = 500;
+// How many times a running clock's lower line is written (once a frame) for
+// each time its label, which screen readers read, follows: about twice a second.
+constexpr int kWritesPerAccessibleText = 25;
 
 } // namespace
 
@@ -26,12 +27,6 @@ WidgetControls::WidgetControls(const FormWidgets &widgets, std::function<void()>
     : m_widgets(widgets)
     , m_beep(std::move(beep))
 {
-    m_accessibleTexts.setSingleShot(true);
-    m_accessibleTexts.setInterval(kAccessibleTextIntervalMs);
-    QObject::connect(&m_accessibleTexts, &QTimer::timeout, &m_accessibleTexts, [this] {
-        for (int n = 1; n <= kPlayerCount; ++n)
-            m_widgets.lowerLines[n]->setText(m_widgets.lowerLineSurface->text(n));
-    });
 }
 
 void WidgetControls::setPanelColour(int player, PanelColour colour)
@@ -56,10 +51,11 @@ void WidgetControls::setLowerLine(int player, std::string_view text)
     // as a stop's, which comes after the upper line left the running word,
     // is its label's at once.
     static const QString running = toQString(texts::kRunning);
-    if (m_widgets.upperLines[player]->text() != running)
+    int &writes = m_writesSinceAccessibleText[std::size_t(player)];
+    if (m_widgets.upperLines[player]->text() != running || ++writes >= kWritesPerAccessibleText) {
+        writes = 0;
         m_widgets.lowerLines[player]->setText(line);
-    else if (!m_accessibleTexts.isActive())
-        m_accessibleTexts.start();
+    }
 }
 
 void WidgetControls::setPrepareCaption(std::string_view text)

@@ -3,8 +3,7 @@
 #include "controls.h"
 #include "form_widgets.h"
 
-#include <QTimer>
-
+#include <array>
 #include <functional>
 
 // The control operations on the window's real widgets.
@@ -38,6 +37,6 @@ private:
     // The running-time timer only needs to wake while a clock runs; the
     // window starts and stops the real timer within this enabled state.
     bool m_runningTimeEnabled = false;
-    // Brings the running lower lines' labels up to what the lines show.
-    QTimer m_accessibleTexts;
+    // Per player, the lower line's writes since its label last took its text.
+    std::array<int, kPlayerCount + 1> m_writesSinceAccessibleText{};
 };
