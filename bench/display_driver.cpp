@@ -10,7 +10,7 @@
 //   so that the X server's counts can be taken for the same second.
 
 #include "main_window.h"
-#include "monotonic_clock.h"
+#include "clock.h"
 #include "x_images.h"
 
 #include <QApplication>
@@ -31,6 +31,19 @@
 
 namespace {
 
+// The clocks as they run at the display's rate in real time: each refresh
+// reads a time one refresh later, however slowly callgrind runs it, so that a
+// frame changes as many characters as it does at full speed.
+class SteppedClock final : public Clock
+{
+public:
+    std::int64_t now() override { return m_micros; }
+    void step(std::int64_t micros) { m_micros += micros; }
+
+private:
+    std::int64_t m_micros = 1'000'000;
+};
+
 // Counts the paints of one widget.
 class PaintCounter : public QObject
 {
@@ -46,10 +59,11 @@ public:
 
 // Each refresh is a tick of the running-time timer, then the painting it
 // causes; the paints it saw.
-int refresh(QTimer *timer, int refreshes, const PaintCounter &line)
+int refresh(QTimer *timer, int refreshes, const PaintCounter &line, SteppedClock &clock)
 {
     const int before = line.paints;
     for (int i = 0; i < refreshes; ++i) {
+        clock.step(1'000'000 / refreshes);
         const int painted = line.paints;
         QTimerEvent tick(timer->timerId());
         QCoreApplication::sendEvent(timer, &tick);
@@ -82,7 +96,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const qsizetype refreshesAt = arguments.indexOf(QStringLiteral("--refreshes"));
-    MonotonicClock clock;
+    SteppedClock clock;
     MainWindow window(clock);
     window.show();
 
@@ -93,6 +107,7 @@ int main(int argc, char *argv[])
         const QString text(QChar(key - Qt::Key_A + 'a'));
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(prepare, &press);
+        clock.step(12'000); // each player 12 ms after the one before, as in the floor
     }
     auto *timer = window.findChild<QTimer *>(QStringLiteral("Timer1"));
     if (!timer->isActive())
@@ -107,11 +122,11 @@ int main(int argc, char *argv[])
     const int refreshes = refreshesAt > 0 && refreshesAt + 1 < arguments.size() ? arguments[refreshesAt + 1].toInt()
                                                                                   : 1000 / timer->interval();
     // A round's first frames make what later frames reuse: count a later second.
-    refresh(timer, refreshes, line);
+    refresh(timer, refreshes, line, clock);
     const bool holds = arguments.contains(QStringLiteral("--hold"));
     hold(holds, "start");
     CALLGRIND_ZERO_STATS;
-    const int paints = refresh(timer, refreshes, line);
+    const int paints = refresh(timer, refreshes, line, clock);
     CALLGRIND_DUMP_STATS_AT("display-second");
     hold(holds, "end");
     std::printf("%d refreshes, %d paints\n", refreshes, paints);
