@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "monotonic_clock.h"
 #include "window_texts.h"
+#include "x_images.h"
 #if defined(ZUNPOKO_PHONES)
 #include "phone_play.h"
 #endif
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    sendImagesThroughTheXSocket(); // before the platform starts
     // Who the program is, set before the platform starts: its name (the X
     // window class with it), the name people see, its version, and its desktop
     // entry, by which a Wayland compositor gives the window the entry's name

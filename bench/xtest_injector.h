@@ -33,6 +33,11 @@ public:
     // upper bound on what the injector itself adds to a measured latency.
     std::chrono::nanoseconds lastSendSpan() const { return m_lastSendSpan; }
 
+    // Asks the window manager to activate a window, as a pager or a user's
+    // click would: a window manager refuses an application's own request
+    // whose time is older than the last input of another window.
+    void activate(xcb_window_t window);
+
     // The X server's process, when it runs on this machine (0 otherwise).
     int serverProcess() const;
 

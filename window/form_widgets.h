@@ -6,6 +6,7 @@
 
 class Announcer;
 class PrepareButton;
+class LowerLines;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -24,7 +25,8 @@ struct FormWidgets
 
     std::array<QGroupBox *, kPlayerCount + 1> panels{};
     std::array<QLabel *, kPlayerCount + 1> upperLines{};
-    std::array<QLabel *, kPlayerCount + 1> lowerLines{};
+    std::array<QLabel *, kPlayerCount + 1> lowerLines{}; // their texts for screen readers
+    LowerLines *lowerLineSurface = nullptr;             // what the lower lines show
     PrepareButton *prepareButton = nullptr;
     QPushButton *resultsButton = nullptr;
     TargetEdit *targetBox = nullptr;

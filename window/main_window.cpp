@@ -5,6 +5,7 @@
 #include "form_layout.h"
 #include "game_state.h"
 #include "key_press_clock.h"
+#include "lower_lines.h"
 #include "option_box.h"
 #include "panel_colours.h"
 #include "panel_frame.h"
@@ -178,10 +179,25 @@ void MainWindow::buildPanels()
         m_widgets.panels[n] = frame;
         m_widgets.upperLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
         m_widgets.lowerLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
+        // What the lower line shows, LowerLines paints over it; its label
+        // carries the text for screen readers, and a change repaints nothing.
+        m_widgets.lowerLines[n]->setUpdatesEnabled(false);
+        m_widgets.lowerLines[n]->setAttribute(Qt::WA_OpaquePaintEvent, false);
         frame->setAutoFillBackground(true); // the lines fill their own
         for (QWidget *part : m_widgets.panelParts(n))
             part->setBackgroundRole(panel_colours::roleOf(PanelColour::Neutral));
     }
+    // Over the panels, painting what their lower lines show.
+    QList<QRect> lowerLines;
+    for (int n = 1; n <= kPlayerCount; ++n)
+        lowerLines.append(form_layout::kLowerLine.translated(form_layout::panel(n).topLeft()));
+    auto *surface = new LowerLines(lowerLines, this);
+    surface->setObjectName(QStringLiteral("LowerLines"));
+    surface->setPalette(panel_colours::withPanelColours(surface->palette()));
+    for (int n = 1; n <= kPlayerCount; ++n)
+        surface->setLineBackground(n, panel_colours::roleOf(PanelColour::Neutral));
+    surface->raise();
+    m_widgets.lowerLineSurface = surface;
 }
 
 void MainWindow::buildOptions()

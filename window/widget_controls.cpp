@@ -1,10 +1,12 @@
 #include "widget_controls.h"
 
 #include "announcer.h"
+#include "lower_lines.h"
 #include "panel_colours.h"
 #include "prepare_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
+#include "texts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,6 +14,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+// How many times a running clock's lower line is written (once a frame) for
+// each time its label, which screen readers read, follows: about twice a second.
+constexpr int kWritesPerAccessibleText = 25;
+
+} // namespace
 
 WidgetControls::WidgetControls(const FormWidgets &widgets, std::function<void()> beep)
     : m_widgets(widgets)
@@ -29,6 +39,7 @@ void WidgetControls::setPanelColour(int player, PanelColour colour)
     const QPalette::ColorRole role = panel_colours::roleOf(colour);
     for (QWidget *part : m_widgets.panelParts(player))
         part->setBackgroundRole(role);
+    m_widgets.lowerLineSurface->setLineBackground(player, role);
 }
 
 void WidgetControls::setUpperLine(int player, std::string_view text)
@@ -38,7 +49,18 @@ void WidgetControls::setUpperLine(int player, std::string_view text)
 
 void WidgetControls::setLowerLine(int player, std::string_view text)
 {
-    m_widgets.lowerLines[player]->setText(toQString(text));
+    const QString line = toQString(text);
+    m_widgets.lowerLineSurface->setText(player, line);
+    // A running clock's time changes every frame, which no screen reader
+    // needs to hear: its label follows at a low rate. Any other text, such
+    // as a stop's, which comes after the upper line left the running word,
+    // is its label's at once.
+    static const QString running = toQString(texts::kRunning);
+    int &writes = m_writesSinceAccessibleText[std::size_t(player)];
+    if (m_widgets.upperLines[player]->text() != running || ++writes >= kWritesPerAccessibleText) {
+        writes = 0;
+        m_widgets.lowerLines[player]->setText(line);
+    }
 }
 
 void WidgetControls::setPrepareCaption(std::string_view text)

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "form_widgets.h"
 
+#include <array>
 #include <functional>
 
 // The control operations on the window's real widgets. Each timer is enabled
@@ -36,4 +37,6 @@ private:
 
     FormWidgets m_widgets;
     std::function<void()> m_beep;
+    // Per player, the lower line's writes since its label last took its text.
+    std::array<int, kPlayerCount + 1> m_writesSinceAccessibleText{};
 };

@@ -1,0 +1,441 @@
+#include "bench.h"
+
+#include "bench_application.h"
+#include "game_state.h"
+#include "machine_load.h"
+#include "main_window.h"
+#include "players.h"
+#include "proc_readers.h"
+#include "sampling.h"
+#include "schedule.h"
+#include "start_watch.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+extern char **environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Long enough for a fresh machine's first run: font caches being built, a window manager just started.
+constexpr std::chrono::seconds kFocusTimeLimit{30};
+
+template<typename Function>
+void onGui(Function function)
+{
+    QMetaObject::invokeMethod(qApp, std::move(function), Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+Bench::Bench(BenchApplication &app, MainWindow &window, const BenchOptions &options)
+    : m_app(app)
+    , m_window(window)
+    , m_quick(options.quick)
+    , m_only(options.only)
+    , m_prepare(window.findChild<QPushButton *>(QStringLiteral("Command1")))
+{
+}
+
+void Bench::prepare(bool runningTime, bool simultaneous)
+{
+    onGui([this, runningTime, simultaneous] {
+        m_window.findChild<QCheckBox *>(QStringLiteral("Check4"))->setChecked(runningTime);
+        m_window.findChild<QCheckBox *>(QStringLiteral("Check5"))->setChecked(simultaneous);
+        m_prepare->setFocus();
+        m_prepare->click();
+    });
+}
+
+std::vector<xcb_keycode_t> Bench::allLetters() const
+{
+    std::vector<xcb_keycode_t> keys;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        keys.push_back(m_inject.letterKey(letter));
+    return keys;
+}
+
+void Bench::add(Row row)
+{
+    std::fprintf(stderr, "bench: %s\n", row.figure.c_str());
+    m_rows.push_back(std::move(row));
+}
+
+void Bench::focusGame()
+{
+    // On a fresh machine the window manager may come late, or take a while to
+    // map the window: the request is made again each second, as a pager makes
+    // it, and the window's activation itself is waited for.
+    xcb_window_t window = 0;
+    onGui([this, &window] { window = static_cast<xcb_window_t>(m_window.winId()); });
+    const SteadyTime deadline = std::chrono::steady_clock::now() + kFocusTimeLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        onGui([this] { m_window.activateWindow(); });
+        m_inject.activate(window);
+        if (m_app.waitForActivation(1s)) {
+            bool focused = false;
+            onGui([this, &focused] {
+                m_prepare->setFocus();
+                focused = QApplication::focusWidget() == m_prepare;
+            });
+            if (focused)
+                return;
+        }
+    }
+    ++m_lost;
+    std::fprintf(stderr, "bench: the game window did not take the focus within %lld s\n",
+                 static_cast<long long>(kFocusTimeLimit.count()));
+}
+
+// The game's rounds, every clock running and shown.
+RoundFigures Bench::gameRounds()
+{
+    RoundFigures figures;
+    for (int round = 0; round < rounds(); ++round) {
+        prepare(true);
+        const std::vector<schedule::Press> plan = schedule::round(round, m_quick);
+        std::vector<Interval> intervals(kPlayerCount + 1);
+        const SteadyTime begin = std::chrono::steady_clock::now() + 100ms;
+        for (const schedule::Press &press : plan) {
+            sleepUntil(begin + press.at);
+            const SteadyTime sent = m_inject.tap(m_inject.letterKey(static_cast<char>('a' + press.player - 1)));
+            intervals[press.player].sentNs[press.start ? 0 : 1] = nanoseconds(sent);
+            m_sendSpans.push_back(static_cast<double>(m_inject.lastSendSpan().count()) / 1e6);
+        }
+        for (const KeyRecord &key : m_app.take(plan.size(), 2s)) {
+            Interval &interval = intervals[key.player];
+            if (key.started)
+                interval.stampNs[0] = key.stampNs;
+            if (key.stopped) {
+                interval.stampNs[1] = key.stampNs;
+                interval.measuredSec = key.elapsedSec;
+            }
+        }
+        for (int n = 1; n <= kPlayerCount; ++n)
+            addInterval(figures, intervals[n]);
+    }
+    return figures;
+}
+
+// The same rounds in the bare client: its interval is between its receipts.
+RoundFigures Bench::bareClientRounds()
+{
+    std::string command = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_bare_client "
+                          + std::to_string(rounds()) + (m_quick ? " --quick" : "");
+    RoundFigures figures;
+    std::map<std::pair<int, int>, Interval> intervals;
+    std::size_t lines = 0;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        int round = 0, player = 0;
+        char kind[8] = "";
+        long long sent = 0, received = 0;
+        while (std::fscanf(pipe, "%d %d %7s %lld %lld", &round, &player, kind, &sent, &received) == 5) {
+            ++lines;
+            Interval &interval = intervals[{round, player}];
+            const int which = std::strcmp(kind, "start") == 0 ? 0 : 1;
+            interval.sentNs[which] = sent;
+            interval.stampNs[which] = received > 0 ? received : 0;
+        }
+        pclose(pipe);
+    }
+    for (auto &[key, interval] : intervals) {
+        interval.measuredSec = static_cast<double>(interval.stampNs[1] - interval.stampNs[0]) / 1e9;
+        addInterval(figures, interval);
+    }
+    figures.lost += static_cast<int>(std::size_t(rounds()) * 2 * kPlayerCount - lines); // the client gave up
+    focusGame();
+    return figures;
+}
+
+void Bench::timedRounds(const std::string &when, bool loaded)
+{
+    const BusySampler quiet;
+    const RoundFigures game = gameRounds();
+    const RoundFigures bare = bareClientRounds();
+    if (!loaded)
+        m_quietBusy = quiet.busyPercent();
+    m_lost += game.lost + bare.lost;
+    const Summary e = summarise(game.errors), be = summarise(bare.errors);
+    const Summary l = summarise(game.latencies), bl = summarise(bare.latencies);
+    const double p99Bar = std::max(1.5 * be.p99, 1.0);
+    if (loaded) {
+        add({"timing error" + when, e, "ms", "p99 <= bare client's", e.p99 <= be.p99});
+    } else {
+        char bar[64];
+        std::snprintf(bar, sizeof bar, "p99 <= %.2f, p50 <= %.2f", p99Bar, be.median + 0.35);
+        add({"timing error" + when, e, "ms", bar, e.p99 <= p99Bar && e.median <= be.median + 0.35});
+    }
+    add({"  bare X client, same presses (floor)" + when, be, "ms", "", true});
+    if (!loaded) {
+        const Summary c = summarise(game.coarseErrors);
+        add({"  same presses, 15.625 ms tick", c, "ms", "", true});
+        const double ratio = e.median > 0 ? c.median / e.median : 0;
+        add(single("  coarse tick error / ours (medians)", ratio, "x", ">= 10", ratio >= 10));
+    }
+    add({"key to stamp" + when, l, "ms", "", true});
+    add({"  bare X client, key to receipt" + when, bl, "ms", "", true});
+    add(single("presses lost" + when + ", game / bare", game.lost + bare.lost, "", "0",
+               game.lost + bare.lost == 0));
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "  (game %d, bare client %d, of %d each)", game.lost, bare.lost,
+                  rounds() * 2 * kPlayerCount);
+    add(single(counts, 0, "", "", true));
+    if (!loaded) {
+        // How busy the machine was while only this benchmark should have run.
+        char busy[96];
+        std::snprintf(busy, sizeof busy, "  (all cores %.1f %% busy meanwhile, this run included)", m_quietBusy);
+        add(single(busy, 0, "", "", true));
+    }
+}
+
+void Bench::idleCost(const std::string &when)
+{
+    const PerSecond per = sampleEachSecond(m_quick ? 2 : 10, [this] { return Reading{processUsage(m_thread), {}, 0}; });
+    const Summary c = summarise(per.cpu), w = summarise(per.wakeups);
+    add({"idle CPU, " + when, c, "% core", "<= 0.1", c.median <= 0.1, false});
+    add({"idle wake-ups, " + when, w, "/s", "<= 2", w.median <= 2, false});
+}
+
+void Bench::manyHands()
+{
+    const int bursts = m_quick ? 50 : 300;
+    std::vector<double> registered, spreads;
+    const std::vector<xcb_keycode_t> keys = allLetters();
+    for (int burst = 0; burst < bursts; ++burst) {
+        prepare(false);
+        m_inject.tapAll(keys);
+        const std::vector<KeyRecord> records = m_app.take(kPlayerCount, 2s);
+        std::int64_t first = INT64_MAX, last = INT64_MIN;
+        int count = 0;
+        for (const KeyRecord &key : records) {
+            if (!key.started)
+                continue;
+            ++count;
+            first = std::min(first, key.stampNs);
+            last = std::max(last, key.stampNs);
+        }
+        registered.push_back(count);
+        spreads.push_back(count ? static_cast<double>(last - first) / 1e6 : 0);
+    }
+    const Summary r = summarise(registered), s = summarise(spreads);
+    add({"26 letters in one burst: registered", r, "of 26", "26 always", r.min == kPlayerCount, false});
+    add({"26 letters in one burst: stamp spread", s, "ms", "p99 <= 1", s.p99 <= 1});
+}
+
+void Bench::commonStart()
+{
+    const int runs = m_quick ? 1 : 3;
+    std::vector<double> spreads;
+    for (int run = 0; run < runs; ++run) {
+        prepare(false, true);
+        prepare(false, true);
+        GameRecord record;
+        for (int wait = 0; wait < 140 && !record.keysEnabled; ++wait) {
+            std::this_thread::sleep_for(50ms);
+            onGui([this, &record] { record = m_window.game().record(); });
+        }
+        const auto [low, high] = std::minmax_element(record.startStamp.begin() + 1,
+                                                     record.startStamp.begin() + kPlayerCount + 1);
+        spreads.push_back(record.keysEnabled ? static_cast<double>(*high - *low) / 1000.0 : 1e9);
+    }
+    const Summary s = summarise(spreads);
+    add({"common start: stamp spread", s, "ms", "<= 1", s.max <= 1, false});
+}
+
+namespace {
+
+// What a display cost per second, its process and the X server.
+struct DisplayCosts
+{
+    Summary process, server, total, updates;
+    double processWakeups = 0; // per frame
+    double serverWakeups = 0;
+};
+
+DisplayCosts costsOf(const PerSecond &per, double framesPerSecond)
+{
+    DisplayCosts costs{summarise(per.cpu), summarise(per.serverCpu), summarise(per.total), summarise(per.updates)};
+    if (framesPerSecond > 0) {
+        costs.processWakeups = summarise(per.wakeups).median / framesPerSecond;
+        costs.serverWakeups = summarise(per.serverWakeups).median / framesPerSecond;
+    }
+    return costs;
+}
+
+} // namespace
+
+void Bench::displayCost()
+{
+    const int seconds = m_quick ? 3 : 10;
+    const int server = m_inject.serverProcess();
+    auto *timer = m_window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    // Updates are the paints of the lower lines.
+    auto runningClocks = [this, seconds, server] {
+        prepare(true);
+        m_inject.tapAll(allLetters());
+        m_app.take(kPlayerCount);
+        std::this_thread::sleep_for(200ms);
+        const PerSecond per = sampleEachSecond(seconds, [this, server] {
+            return Reading{processUsage(m_thread), server ? processUsage(server) : Usage{}, m_app.paints.load()};
+        });
+        prepare(false);
+        return costsOf(per, summarise(per.updates).median);
+    };
+
+    const DisplayCosts ours = runningClocks();
+    add({"running display CPU, 26 clocks: game", ours.process, "% core", "", true, false});
+    add({"  X server", ours.server, "% core", server ? "" : "(not found)", true, false});
+    add({"  game and X server", ours.total, "% core", "", true, false});
+    add({"running display updates", ours.updates, "/s", ">= 50", ours.updates.median >= 50, false});
+    add(single("  game's wake-ups per update", ours.processWakeups, "/update", "<= 2", ours.processWakeups <= 2));
+    add(single("  X server's wake-ups per update", ours.serverWakeups, "/update", "<= 1", server && ours.serverWakeups <= 1));
+
+    // The same sitting's floor, the simplest X client showing 26 clocks, while the game idles.
+    int interval = 0;
+    onGui([timer, &interval] { interval = timer->interval(); });
+    const std::string program = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_xcb_floor";
+    const std::string intervalText = std::to_string(interval), secondsText = std::to_string(seconds + 2);
+    const char *arguments[] = {program.c_str(), "--interval", intervalText.c_str(), "--seconds", secondsText.c_str(), nullptr};
+    pid_t floor = 0;
+    DisplayCosts bare;
+    // Its count of frames is not the table's.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&floor, program.c_str(), &quiet, nullptr, const_cast<char **>(arguments), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned == 0) {
+        std::this_thread::sleep_for(1s); // shown, and its first frames, which put every character, made
+        const double framesPerSecond = 1000.0 / interval;
+        const PerSecond per = sampleEachSecond(seconds, [floor, server, framesPerSecond] {
+            return Reading{processUsage(floor), server ? processUsage(server) : Usage{}, 0};
+        });
+        int status = 0;
+        waitpid(floor, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++m_lost;
+            std::fprintf(stderr, "bench: the xcb floor failed\n");
+        }
+        bare = costsOf(per, framesPerSecond);
+        bare.updates = summarise(std::vector<double>(std::size_t(seconds), framesPerSecond));
+    } else {
+        ++m_lost;
+        std::fprintf(stderr, "bench: the xcb floor did not start\n");
+    }
+    add({"floor, raw xcb putting the changed characters: client", bare.process, "% core", "", true, false});
+    add({"  X server", bare.server, "% core", "", true, false});
+    add({"  client and X server", bare.total, "% core", "", true, false});
+    add({"  its updates", bare.updates, "/s", "", true, false});
+    add(single("  client's wake-ups per update", bare.processWakeups, "/update", "", true));
+    add(single("  X server's wake-ups per update", bare.serverWakeups, "/update", "", true));
+    const double overFloor = bare.total.median > 0 ? ours.total.median / bare.total.median : 0;
+    add(single("game's display and X server / floor's (medians)", overFloor, "x", "<= 1.5", overFloor > 0 && overFloor <= 1.5));
+
+    onGui([timer] { timer->setInterval(1); });
+    const DisplayCosts literal = runningClocks();
+    onGui([timer, interval] { timer->setInterval(interval); });
+    add({"same, a 1 ms timer: game and X server", literal.total, "% core", "", true, false});
+    add({"  updates it really makes", literal.updates, "/s", "", true, false});
+    const double ratio = ours.total.median > 0 ? literal.total.median / ours.total.median : 0;
+    add(single("  its CPU / ours", ratio, "x", "", true));
+}
+
+// The shipped program from its launch until its window's content is on the
+// screen, and the peak resident memory of its whole process by then.
+void Bench::startUp()
+{
+    const int runs = m_quick ? 3 : 10;
+    StartWatch watch;
+    const std::vector<std::uint32_t> &reference = m_freshRows;
+    std::vector<double> times, memory;
+    for (int run = 0; run < runs && !reference.empty(); ++run) {
+        char program[] = ZUNPOKO_EXECUTABLE;
+        char *arguments[] = {program, nullptr};
+        pid_t pid = 0;
+        const std::int64_t launched = nanoseconds(std::chrono::steady_clock::now());
+        if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0)
+            break;
+        const SteadyTime deadline = std::chrono::steady_clock::now() + 10s;
+        std::int64_t shownNs = 0;
+        for (xcb_window_t window = 0; !shownNs && std::chrono::steady_clock::now() < deadline;) {
+            if (!window)
+                window = watch.windowOf(pid);
+            if (window) {
+                const std::vector<std::uint32_t> pixels = watch.rows(window);
+                std::size_t same = 0;
+                for (std::size_t i = 0; i < pixels.size() && pixels.size() == reference.size(); ++i)
+                    same += (pixels[i] & 0xFFFFFF) == (reference[i] & 0xFFFFFF);
+                // Most of it: the Prepare button's caption may differ with the focus.
+                if (same >= reference.size() * 95 / 100)
+                    shownNs = nanoseconds(std::chrono::steady_clock::now());
+            }
+            if (!shownNs)
+                std::this_thread::sleep_for(1ms);
+        }
+        const long peakKb = peakResidentKb(pid);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (!shownNs) {
+            ++m_lost;
+            std::fprintf(stderr, "bench: the shipped game's window never showed its content\n");
+            continue;
+        }
+        times.push_back(static_cast<double>(shownNs - launched) / 1e6);
+        memory.push_back(static_cast<double>(peakKb) / 1024.0);
+    }
+    focusGame();
+    const Summary t = summarise(times), m = summarise(memory);
+    add({"start-up of zunpoko until its content shows", t, "ms", "<= 250", !times.empty() && t.median <= 250, false});
+    add({"  peak resident memory, whole process", m, "MB", "<= 60", !memory.empty() && m.median <= 60, false});
+}
+
+void Bench::run()
+{
+    focusGame();
+    // What a freshly started game shows, from this one before any round.
+    xcb_window_t ours = 0;
+    onGui([this, &ours] { ours = static_cast<xcb_window_t>(m_window.winId()); });
+    m_freshRows = StartWatch().rows(ours);
+    if (m_only == QStringLiteral("display")) {
+        displayCost();
+        return;
+    }
+    if (m_only == QStringLiteral("start")) {
+        commonStart();
+        return;
+    }
+    if (m_only == QStringLiteral("startup")) {
+        startUp();
+        return;
+    }
+    idleCost("before any running display");
+    timedRounds("", false);
+    {
+        const CoreLoad load(std::thread::hardware_concurrency());
+        timedRounds(", every core loaded", true);
+    }
+    const Summary spans = summarise(m_sendSpans);
+    add({"injector: its send time to the write's return", spans, "ms", "", true});
+    manyHands();
+    commonStart();
+    displayCost();
+    idleCost("after a running display");
+    startUp();
+}
