@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "zunpoko: no Japanese font is installed, so every text of the window shows as boxes; %s.\n",
                      hint);
     }
-    MonotonicClock clock;
+    MonotonicClock clock(MonotonicClock::keyEventTimesOf(QGuiApplication::platformName().toStdString()));
     MainWindow window(clock);
     window.show();
     return app.exec();

@@ -56,7 +56,7 @@ std::int64_t steadyNs()
 }
 
 // The product's clock, noting the steady-clock time of its latest reading.
-class WatchedClock final : public Clock
+class WatchedClock final : public KeyPressClock
 {
 public:
     std::int64_t now() override
@@ -65,12 +65,11 @@ public:
         lastSteadyNs = steadyNs();
         return reading;
     }
-    void setEventTime(std::optional<std::uint32_t> platformMs) override { m_inner.setEventTime(platformMs); }
     // A press's reading may lie before the moment it is taken: its steady
     // time is now's less the difference of the two readings.
-    std::int64_t pressTime() override
+    std::int64_t keyPressTime(std::uint64_t eventTimestamp) override
     {
-        const std::int64_t reading = m_inner.pressTime();
+        const std::int64_t reading = m_inner.keyPressTime(eventTimestamp);
         const std::int64_t current = m_inner.now();
         lastSteadyNs = steadyNs() - (current - reading) * 1000;
         return reading;
@@ -78,7 +77,7 @@ public:
     std::int64_t lastSteadyNs = 0;
 
 private:
-    MonotonicClock m_inner;
+    MonotonicClock m_inner{MonotonicClock::keyEventTimesOf(QGuiApplication::platformName().toStdString())};
 };
 
 struct KeyRecord

@@ -21,6 +21,9 @@ struct GameRecord
     bool countdownArmed = false;            // the next simultaneous Prepare starts the countdown
     int countdownStep = 0;                  // 0 to 4
     bool keysEnabled = false;
+    // The clock reading at which the keys last opened (a Prepare of an
+    // ordinary round, or the common start); a press stamped earlier is no press.
+    std::int64_t keysOpenedAt = 0;
 
     bool isRunning(int player) const { return startStamp[player] > kFinished; }
 };

@@ -82,6 +82,7 @@ void GameState::prepareRound()
 
     if (!m_controls.isTicked(Option::SimultaneousStart)) {
         m_record.keysEnabled = true;
+        m_record.keysOpenedAt = m_clock.now();
     } else if (m_record.countdownArmed) {
         m_record.keysEnabled = false;
         m_controls.setPrepareCaption(texts::kCountingDown);
@@ -96,31 +97,34 @@ void GameState::prepareRound()
     m_record.countdownStep = 0;
 }
 
-void GameState::handleKey(int keyCode)
+void GameState::handleKey(int keyCode, std::int64_t pressTime)
 {
-    if (!m_record.keysEnabled)
+    // A press made before the keys opened (queued behind a busy moment, or
+    // sent late from the round before) never acts, as keys pressed while they
+    // are closed do not.
+    if (!m_record.keysEnabled || pressTime < m_record.keysOpenedAt)
         return;
     const int n = playerForKey(keyCode);
     if (n == 0)
         return;
     if (m_record.startStamp[n] < GameRecord::kFinished)
-        startClock(n);
-    else if (m_record.startStamp[n] != GameRecord::kFinished)
-        stopClock(n);
+        startClock(n, pressTime);
+    else if (m_record.startStamp[n] != GameRecord::kFinished && pressTime >= m_record.startStamp[n])
+        stopClock(n, pressTime);
 }
 
-void GameState::startClock(int n)
+void GameState::startClock(int n, std::int64_t pressTime)
 {
-    m_record.startStamp[n] = m_clock.pressTime();
+    m_record.startStamp[n] = pressTime;
     m_controls.setUpperLine(n, texts::kRunning);
     if (m_controls.isTicked(Option::RunningTime))
         m_controls.enableTimer(Timer::RunningTime);
     colourIfTicked(n, PanelColour::Running);
 }
 
-void GameState::stopClock(int n)
+void GameState::stopClock(int n, std::int64_t pressTime)
 {
-    const double seconds = secondsBetween(m_record.startStamp[n], m_clock.pressTime());
+    const double seconds = secondsBetween(m_record.startStamp[n], pressTime);
     m_record.elapsedSec[n] = static_cast<float>(seconds);
     m_record.diffSec[n] = static_cast<float>(std::abs(m_record.targetSec - seconds));
     if (m_controls.isTicked(Option::HideResults)) {
@@ -192,6 +196,7 @@ void GameState::startAllClocks()
         colourIfTicked(n, PanelColour::Running);
     }
     m_record.keysEnabled = true;
+    m_record.keysOpenedAt = m_record.startStamp[1]; // the earliest of the common start's readings
     m_controls.disableTimer(Timer::Countdown);
 }
 

@@ -2,6 +2,8 @@
 
 #include "game_record.h"
 
+#include <cstdint>
+
 class Clock;
 class Controls;
 enum class PanelColour;
@@ -15,7 +17,9 @@ public:
 
     void startUp();
     void prepareRound();
-    void handleKey(int keyCode);
+    // A key press, with the clock reading of the moment it happened (from
+    // whichever source stamped it; never later than the clock's now()).
+    void handleKey(int keyCode, std::int64_t pressTime);
     void liveTick();
     void countdownTick();
     void showResults();
@@ -24,8 +28,8 @@ public:
     bool anyClockRunning() const;
 
 private:
-    void startClock(int player);
-    void stopClock(int player);
+    void startClock(int player, std::int64_t pressTime);
+    void stopClock(int player, std::int64_t pressTime);
     void startAllClocks();
     void showResult(int player);
     void colourIfTicked(int player, PanelColour colour);

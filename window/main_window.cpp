@@ -1,9 +1,9 @@
 #include "main_window.h"
 
 #include "accessibility.h"
-#include "clock.h"
 #include "form_layout.h"
 #include "game_state.h"
+#include "key_press_clock.h"
 #include "panel_colours.h"
 #include "panel_frame.h"
 #include "panel_line.h"
@@ -67,11 +67,10 @@ Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, co
 
 } // namespace
 
-MainWindow::MainWindow(Clock &clock, QWidget *parent)
+MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
-    , m_keyTimesShareTheClock(keyTimesShareTheSteadyClock(QGuiApplication::platformName()))
 {
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
@@ -98,11 +97,6 @@ MainWindow::MainWindow(Clock &clock, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-bool MainWindow::keyTimesShareTheSteadyClock(QStringView platformName)
-{
-    return platformName == u"xcb" || platformName.startsWith(u"wayland");
-}
 
 Controls &MainWindow::controls()
 {
@@ -285,12 +279,8 @@ void MainWindow::connectEvents()
     PrepareButton *prepare = m_widgets.prepareButton;
     connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
     connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
-        // The platform's stamp counts for this press only.
-        if (m_keyTimesShareTheClock)
-            m_clock.setEventTime(static_cast<std::uint32_t>(timestamp));
-        run([keyCode](GameState &game) { game.handleKey(keyCode); });
-        if (m_keyTimesShareTheClock)
-            m_clock.setEventTime(std::nullopt);
+        const std::int64_t pressTime = m_clock.keyPressTime(timestamp);
+        run([keyCode, pressTime](GameState &game) { game.handleKey(keyCode, pressTime); });
     });
     connect(prepare, &PrepareButton::focusLeft, prepare,
             [prepare] { prepare->setText(toQString(texts::kIdle)); });

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class Clock;
+class KeyPressClock;
 class Controls;
 class GameState;
 class QSlider;
@@ -19,7 +19,7 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit MainWindow(Clock &clock, QWidget *parent = nullptr);
+    explicit MainWindow(KeyPressClock &clock, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     const GameState &game() const { return *m_game; }
@@ -28,11 +28,6 @@ public:
 
     // Sounds the system beep; the target box's filter and a refused target use it.
     void beep();
-
-    // Whether the platform stamps its key events on the steady clock's
-    // milliseconds, as X11's server and Wayland's compositors do; Windows'
-    // message times come from the coarser system tick, macOS's from another base.
-    static bool keyTimesShareTheSteadyClock(QStringView platformName);
 
     // Has a screen reader say a text now, on behalf of a control.
     void announce(QWidget *control, const QString &text);
@@ -61,8 +56,7 @@ private:
     void targetEdited(const QString &text);
     void announceResults();
 
-    Clock &m_clock;
-    const bool m_keyTimesShareTheClock;
+    KeyPressClock &m_clock;
     FormWidgets m_widgets;
     QSlider *m_slider = nullptr;
     std::unique_ptr<WidgetControls> m_controls;

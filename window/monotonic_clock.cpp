@@ -12,6 +12,18 @@ constexpr std::uint32_t kPlausibleDelayMs = 2000;
 
 } // namespace
 
+MonotonicClock::MonotonicClock(KeyEventTimes keyEventTimes, std::int64_t originMicros)
+    : m_keyEventTimes(keyEventTimes)
+    , m_origin(originMicros)
+{
+}
+
+KeyEventTimes MonotonicClock::keyEventTimesOf(std::string_view platformName)
+{
+    return platformName == "xcb" || platformName.substr(0, 7) == "wayland" ? KeyEventTimes::SteadyClock
+                                                                           : KeyEventTimes::OtherClock;
+}
+
 std::int64_t MonotonicClock::steadyMicros()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -28,20 +40,23 @@ std::int64_t MonotonicClock::now()
     return reading(steadyMicros());
 }
 
-void MonotonicClock::setEventTime(std::optional<std::uint32_t> platformMs)
+std::int64_t MonotonicClock::keyPressTime(std::uint64_t eventTimestamp)
 {
-    m_eventMs = platformMs;
+    std::optional<std::uint32_t> eventMs;
+    if (m_keyEventTimes == KeyEventTimes::SteadyClock)
+        eventMs = static_cast<std::uint32_t>(eventTimestamp); // the platform's count is 32 bits
+    return stampPress(steadyMicros(), eventMs);
 }
 
-std::int64_t MonotonicClock::pressTime()
+std::int64_t MonotonicClock::stampPress(std::int64_t receiptMicros, std::optional<std::uint32_t> eventMs)
 {
-    const std::int64_t receipt = steadyMicros();
-    const std::int64_t held = m_eventMs ? heldWithinEventWindow(receipt, *m_eventMs) : receipt;
-    // Never before the clock's own first reading (so always a valid stamp),
-    // and never before an earlier press: two presses within one millisecond
-    // keep their order.
-    m_lastPress = std::max({m_origin, m_lastPress, held});
-    return reading(m_lastPress);
+    // Never before the clock's own first reading, so always a valid stamp.
+    std::int64_t stamp = std::max(m_origin, eventMs ? heldWithinEventWindow(receiptMicros, *eventMs) : receiptMicros);
+    if (m_lastPress && stamp <= *m_lastPress)
+        stamp = *m_lastPress + std::max<std::int64_t>(1, receiptMicros - m_lastReceipt);
+    m_lastPress = stamp;
+    m_lastReceipt = receiptMicros;
+    return reading(stamp);
 }
 
 std::int64_t MonotonicClock::heldWithinEventWindow(std::int64_t receiptMicros, std::uint32_t eventMs)

@@ -1,5 +1,6 @@
 // Any sequence of what a host and 26 players can do: Prepare, key codes,
-// Results, timer ticks, option changes, target texts, clock jumps. After
+// Results, timer ticks, option changes, target texts, clock jumps, presses
+// handled late. After
 // every event the game's record and the result boxes stay consistent, and a
 // recorded result changes only at Prepare.
 
@@ -87,11 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             prepared = true;
             break;
         case 1:
-            game.handleKey(static_cast<int>(input.take(2)));
+            game.handleKey(static_cast<int>(input.take(2)), clock.now());
             break;
-        case 2:
-            game.handleKey(kKeyCodeA + static_cast<int>(input.take(1) % kPlayerCount));
+        case 2: {
+            // A letter whose press happened up to a quarter of a second before it is handled.
+            const int keyCode = kKeyCodeA + static_cast<int>(input.take(1) % kPlayerCount);
+            game.handleKey(keyCode, clock.now() - std::int64_t{input.take(1)} * 1000);
             break;
+        }
         case 3:
             game.showResults();
             checkResults(controls, game.record());
@@ -124,6 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::int64_t stamp = after.startStamp[n];
             check(stamp == GameRecord::kNotStarted || stamp == GameRecord::kFinished
                   || (stamp >= 2 && stamp <= clock.micros));
+            // No stop comes before its start, nor any start before the keys opened.
+            check(after.elapsedSec[n] >= 0);
+            if (stamp > GameRecord::kFinished)
+                check(stamp >= after.keysOpenedAt);
             if (!prepared && before.startStamp[n] == GameRecord::kFinished) {
                 check(stamp == GameRecord::kFinished);
                 check(after.diffSec[n] == before.diffSec[n] && after.elapsedSec[n] == before.elapsedSec[n]);

@@ -1,4 +1,4 @@
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "game_state.h"
 #include "main_window.h"
 
@@ -73,13 +73,13 @@ private:
         return shown;
     }
 
-    FakeClock m_clock;
+    FakeKeyClock m_clock;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void RobustnessTest::init()
 {
-    m_clock = FakeClock();
+    m_clock = FakeKeyClock();
     m_window = std::make_unique<MainWindow>(m_clock);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

@@ -86,7 +86,7 @@ TEST_F(KeysTest, PressesAreStampedWhenTheKeyWentDown)
 {
     // Each press is handled 3 ms after its key went down; the running display
     // and the common start read the clock as they go.
-    clock.pressLagMicros = 3'000;
+    pressLagMicros = 3'000;
     clock.micros = 10'000'000;
     press('B');
     EXPECT_EQ(record().startStamp[2], 9'997'000);
@@ -104,6 +104,65 @@ TEST_F(KeysTest, PressesAreStampedWhenTheKeyWentDown)
     clock.micros = 51'000'000;
     press('A');
     EXPECT_EQ(panel('A').upper, "0.997");
+}
+
+// Presses that happened before the keys opened for them, handled only
+// afterwards: queued behind a stalled program, or sent late from an earlier
+// round. None of them acts; the player's next press counts as usual.
+struct EarlyPressCase
+{
+    const char *name;
+    bool commonStart;
+    std::int64_t pressedBeforeOpeningMicros; // how long before the keys opened the key went down
+};
+
+class EarlyPressTest : public RoundTest, public ::testing::WithParamInterface<EarlyPressCase>
+{
+};
+
+TEST_P(EarlyPressTest, APressFromBeforeTheKeysOpenedDoesNotAct)
+{
+    const EarlyPressCase &row = GetParam();
+    clock.micros = 50'000'000;
+    if (row.commonStart) {
+        controls.tick(Option::SimultaneousStart);
+        game.prepareRound();
+        game.prepareRound();
+        countdownTicks(5);
+    } else {
+        game.prepareRound();
+    }
+    const std::int64_t opened = 50'000'000;
+    clock.micros = opened + 450'000; // handled while the program catches up
+    game.handleKey('A', opened - row.pressedBeforeOpeningMicros);
+    game.handleKey('B', opened - row.pressedBeforeOpeningMicros);
+
+    const char *untouched = row.commonStart ? "計算中" : "準備完了";
+    EXPECT_EQ(panel('A').upper, untouched);
+    EXPECT_EQ(panel('B').upper, untouched);
+    EXPECT_FALSE(controls.screen.resultsButtonVisible);
+
+    clock.micros = opened + 30'000'000;
+    press('A');
+    EXPECT_EQ(panel('A').upper, row.commonStart ? "30.000" : "計算中");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyPressTest,
+                         ::testing::Values(EarlyPressCase{"JustBeforeTheCommonStart", true, 1},
+                                           EarlyPressCase{"DuringTheLastSecondOfTheCountdown", true, 301'000},
+                                           EarlyPressCase{"JustBeforePrepare", false, 1},
+                                           EarlyPressCase{"FromTheRoundBefore", false, 12'000'000}),
+                         rowName);
+
+TEST_F(KeysTest, AStopStampedBeforeItsStartIsNoPress)
+{
+    clock.micros = 10'000'000;
+    press('C');
+    game.handleKey('C', 9'999'999);
+    EXPECT_EQ(panel('C').upper, "計算中");
+    EXPECT_TRUE(record().isRunning(3));
+    game.handleKey('C', 10'000'000); // at the very moment it started: a stop of no time
+    EXPECT_EQ(panel('C').upper, "0.000");
 }
 
 TEST_F(KeysTest, HiddenResultsShowOnlyThatTheClockStopped)
@@ -152,7 +211,7 @@ class OtherKeyTest : public KeysTest, public ::testing::WithParamInterface<int>
 TEST_P(OtherKeyTest, KeysOutsideTheLettersDoNothing)
 {
     const auto writesBefore = controls.writes.size();
-    game.handleKey(GetParam());
+    game.handleKey(GetParam(), clock.now());
     EXPECT_EQ(controls.writes.size(), writesBefore);
     for (int n = 1; n <= kPlayerCount; ++n)
         EXPECT_EQ(record().startStamp[n], GameRecord::kNotStarted);
@@ -165,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, OtherKeyTest, ::testing::Values(0, 64, 91, 13, 3
 TEST_F(KeysTest, EveryLetterIsItsOwnPlayer)
 {
     for (int code = 'A'; code <= 'Z'; ++code)
-        game.handleKey(code);
+        game.handleKey(code, clock.now());
     for (int n = 1; n <= kPlayerCount; ++n)
         EXPECT_EQ(controls.panel(n).upper, "計算中") << n;
 }

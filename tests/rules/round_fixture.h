@@ -18,7 +18,8 @@ class RoundTest : public ::testing::Test
 protected:
     void SetUp() override { game.startUp(); }
 
-    void press(char letter) { game.handleKey(letter); }
+    // A press handled now, of a key that went down pressLagMicros ago.
+    void press(char letter) { game.handleKey(letter, clock.now() - pressLagMicros); }
     // A start press, then a stop press after the given time.
     void play(char letter, std::int64_t micros)
     {
@@ -36,5 +37,6 @@ protected:
 
     RecordingControls controls;
     FakeClock clock;
+    std::int64_t pressLagMicros = 0;
     GameState game{controls, clock};
 };

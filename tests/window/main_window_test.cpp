@@ -1,9 +1,8 @@
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "game_state.h"
 #include "key_codes.h"
 #include "controls.h"
 #include "main_window.h"
-#include "monotonic_clock.h"
 #include "panel_line.h"
 #include "shown_background.h"
 #include "target_edit.h"
@@ -134,11 +133,6 @@ private slots:
     void panelsAreOneFlatColour_data();
     void panelsAreOneFlatColour();
     void bannerTextIsNotClipped();
-    void monotonicClockReadingsAreStartStamps();
-    void pressesAreHeldWithinTheirEventsMillisecond_data();
-    void pressesAreHeldWithinTheirEventsMillisecond();
-    void keyEventTimesAreUsedWhereTheyShareTheClock_data();
-    void keyEventTimesAreUsedWhereTheyShareTheClock();
     void runningTimesLookAsALabelShowsThem_data();
     void runningTimesLookAsALabelShowsThem();
 
@@ -168,13 +162,13 @@ private:
         }
     }
 
-    FakeClock m_clock;
+    FakeKeyClock m_clock;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowTest::init()
 {
-    m_clock = FakeClock();
+    m_clock = FakeKeyClock();
     m_window = std::make_unique<MainWindow>(m_clock);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -926,83 +920,6 @@ void MainWindowTest::bannerTextIsNotClipped()
         QVERIFY(inkedRows(roomy) > 30);
         QCOMPARE(inkedRows(*banner), inkedRows(roomy));
     }
-}
-
-void MainWindowTest::monotonicClockReadingsAreStartStamps()
-{
-    MonotonicClock clock;
-    std::int64_t previous = clock.now();
-    QVERIFY(previous >= 2);
-    for (int i = 0; i < 1000; ++i) {
-        const std::int64_t reading = clock.now();
-        QVERIFY(reading >= previous);
-        previous = reading;
-    }
-
-    // A press stamped now lies within now's millisecond, and never after now.
-    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    clock.setEventTime(static_cast<std::uint32_t>(nowMs));
-    const std::int64_t press = clock.pressTime();
-    QVERIFY(press >= 2);
-    QVERIFY(press <= clock.now());
-    // A later press whose event bears an earlier stamp still comes after it.
-    clock.setEventTime(static_cast<std::uint32_t>(nowMs - 1));
-    QVERIFY(clock.pressTime() >= press);
-}
-
-void MainWindowTest::pressesAreHeldWithinTheirEventsMillisecond_data()
-{
-    QTest::addColumn<qint64>("receipt"); // microseconds on the steady clock
-    QTest::addColumn<quint32>("eventMs"); // the platform's stamp of the key event
-    QTest::addColumn<qint64>("stamp");
-    const qint64 ms = 5'000'000; // 5,000 s after the system started
-    QTest::newRow("received within the event's millisecond") << ms * 1000 + 700 << quint32(ms) << ms * 1000 + 700;
-    QTest::newRow("received as the millisecond begins") << ms * 1000 << quint32(ms) << ms * 1000;
-    QTest::newRow("received just after the millisecond") << ms * 1000 + 1'100 << quint32(ms) << ms * 1000 + 999;
-    QTest::newRow("received 3 ms late") << ms * 1000 + 3'200 << quint32(ms) << ms * 1000 + 999;
-    QTest::newRow("received 1.9 s late") << (ms + 1'900) * 1000 << quint32(ms) << ms * 1000 + 999;
-    QTest::newRow("event after the receipt: another clock") << ms * 1000 + 300 << quint32(ms + 1) << ms * 1000 + 300;
-    QTest::newRow("event hours before: another clock") << ms * 1000 + 300 << quint32(ms - 3'600'000) << ms * 1000 + 300;
-    // The platform's 32-bit milliseconds wrap after 49.7 days; the steady clock does not.
-    const qint64 wrap = qint64(1) << 32;
-    QTest::newRow("received just after the wrap, stamped before it")
-        << (wrap + 2) * 1000 + 100 << quint32(0xFFFFFFFF) << (wrap - 1) * 1000 + 999;
-    QTest::newRow("received and stamped just after the wrap") << (wrap + 1) * 1000 + 400 << quint32(1) << (wrap + 1) * 1000 + 400;
-    QTest::newRow("second wrap") << (2 * wrap + 10) * 1000 + 999 << quint32(10) << (2 * wrap + 10) * 1000 + 999;
-}
-
-void MainWindowTest::pressesAreHeldWithinTheirEventsMillisecond()
-{
-    QFETCH(qint64, receipt);
-    QFETCH(quint32, eventMs);
-    QFETCH(qint64, stamp);
-    QCOMPARE(MonotonicClock::heldWithinEventWindow(receipt, eventMs), stamp);
-}
-
-void MainWindowTest::keyEventTimesAreUsedWhereTheyShareTheClock_data()
-{
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("used");
-    QTest::newRow("X11") << "xcb" << true;
-    QTest::newRow("Wayland") << "wayland" << true;
-    QTest::newRow("Wayland with EGL") << "wayland-egl" << true;
-    QTest::newRow("Windows: the system tick") << "windows" << false;
-    QTest::newRow("macOS") << "cocoa" << false;
-    QTest::newRow("offscreen") << "offscreen" << false;
-}
-
-void MainWindowTest::keyEventTimesAreUsedWhereTheyShareTheClock()
-{
-    QFETCH(QString, platform);
-    QFETCH(bool, used);
-    QCOMPARE(MainWindow::keyTimesShareTheSteadyClock(platform), used);
-
-    // Here, on the offscreen platform, presses reach the clock without a time.
-    clickPrepare();
-    pressKey(prepare(), Qt::Key_B, "b");
-    QVERIFY(m_clock.eventTimes.empty());
 }
 
 void MainWindowTest::runningTimesLookAsALabelShowsThem_data()

@@ -1,6 +1,6 @@
 #include "controls_contract.h"
 #include "controls_probe.h"
-#include "fake_clock.h"
+#include "fake_key_clock.h"
 #include "main_window.h"
 #include "shown_background.h"
 
@@ -109,7 +109,7 @@ private:
     std::string buttonText(const QString &name) const { return child<QAbstractButton>(name)->text().toStdString(); }
     std::string boxText(const QString &name) const { return child<QLineEdit>(name)->text().toStdString(); }
 
-    FakeClock m_clock;
+    FakeKeyClock m_clock;
     MainWindow m_window{m_clock};
     int m_beeps = 0;
 };
