@@ -1,6 +1,9 @@
 #include "font_check.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
+#if defined(ZUNPOKO_PHONES)
+#include "phone_play.h"
+#endif
 
 #include <QApplication>
 

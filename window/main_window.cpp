@@ -21,7 +21,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -68,6 +70,11 @@ Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, co
 } // namespace
 
 MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
+    : MainWindow(clock, {}, parent)
+{
+}
+
+MainWindow::MainWindow(KeyPressClock &clock, const ControlsWrapper &wrapControls, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
@@ -89,7 +96,9 @@ MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
     setFocusOrder();
 
     m_controls = std::make_unique<WidgetControls>(m_widgets, [this] { beep(); });
-    m_game = std::make_unique<GameState>(*m_controls, clock);
+    if (wrapControls)
+        m_wrappedControls = wrapControls(*m_controls);
+    m_game = std::make_unique<GameState>(m_wrappedControls ? *m_wrappedControls : *m_controls, clock);
     connectEvents();
 
     m_widgets.prepareButton->setFocus();
@@ -101,6 +110,27 @@ MainWindow::~MainWindow() = default;
 Controls &MainWindow::controls()
 {
     return *m_controls;
+}
+
+void MainWindow::pressKey(int keyCode, std::int64_t pressTime)
+{
+    run([keyCode, pressTime](GameState &game) { game.handleKey(keyCode, pressTime); });
+}
+
+void MainWindow::setKeyFilter(std::function<bool(int keyCode)> ignored)
+{
+    m_keyIgnored = std::move(ignored);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QWidget *child = childAt(event->pos());
+    const bool onControl = child && child->focusPolicy() != Qt::NoFocus;
+    if (actions().isEmpty() || onControl) {
+        event->ignore();
+        return;
+    }
+    QMenu::exec(actions(), event->globalPos(), nullptr, this);
 }
 
 void MainWindow::announce(QWidget *control, const QString &text)
@@ -279,6 +309,8 @@ void MainWindow::connectEvents()
     PrepareButton *prepare = m_widgets.prepareButton;
     connect(prepare, &QPushButton::clicked, this, [this] { run(std::mem_fn(&GameState::prepareRound)); });
     connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
+        if (m_keyIgnored && m_keyIgnored(keyCode))
+            return;
         const std::int64_t pressTime = m_clock.keyPressTime(timestamp);
         run([keyCode, pressTime](GameState &game) { game.handleKey(keyCode, pressTime); });
     });

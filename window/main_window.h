@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class KeyPressClock;
@@ -20,7 +21,16 @@ class MainWindow : public QWidget
 
 public:
     explicit MainWindow(KeyPressClock &clock, QWidget *parent = nullptr);
+    // The rules act through what the wrapper makes of the widgets' controls,
+    // so that others (the phones) see what the rules write.
+    using ControlsWrapper = std::function<std::unique_ptr<Controls>(Controls &widgetControls)>;
+    MainWindow(KeyPressClock &clock, const ControlsWrapper &wrapControls, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // A press from another source than the keyboard, stamped on the game's clock.
+    void pressKey(int keyCode, std::int64_t pressTime);
+    // Keyboard keys for which this says true are ignored (a phone holds the letter).
+    void setKeyFilter(std::function<bool(int keyCode)> ignored);
 
     const GameState &game() const { return *m_game; }
     // The control operations on this window's widgets, as the rules use them.
@@ -39,6 +49,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Offers the window's actions, outside its controls.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void buildPanels();
@@ -60,5 +72,7 @@ private:
     FormWidgets m_widgets;
     QSlider *m_slider = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
+    std::unique_ptr<Controls> m_wrappedControls;
+    std::function<bool(int keyCode)> m_keyIgnored;
     std::unique_ptr<GameState> m_game;
 };
