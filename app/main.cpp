@@ -24,7 +24,13 @@ int main(int argc, char *argv[])
                      hint);
     }
     MonotonicClock clock(MonotonicClock::keyEventTimesOf(QGuiApplication::platformName().toStdString()));
+#if defined(ZUNPOKO_PHONES)
+    PhonePlay phones(clock);
+    MainWindow window(clock, [&phones](Controls &controls) { return phones.wrap(controls); });
+    phones.attach(window);
+#else
     MainWindow window(clock);
+#endif
     window.show();
     return app.exec();
 }

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Plays rounds from the real phone page in a real browser against the real game.
+
+Run inside scripts/with-display: phone_page_round.py GAME_EXECUTABLE
+The host opens the join window from the window's right-click menu (real X
+events through xdotool) and copies the address from it; a headless chromium,
+driven over its DevTools protocol, opens the page, picks a letter and touches
+the press area at known instants (Input.dispatchTouchEvent). Beside it a
+keyboard player plays with real keys. Only 127.0.0.1 is ever contacted.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+import websocket  # python3-websocket
+
+PREPARE = (384, 332)
+RESULTS = (556, 332)
+PANEL_A = (68, 110)  # a panel's line: no control, so the window's own menu
+SIMULTANEOUS = (288, 64)
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    subprocess.run(["import", "-window", "root", os.path.join(tempfile.gettempdir(), "phone_page_round-failure.png")])
+    sys.exit(1)
+
+
+def xdotool(*args, check=True):
+    result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=30)
+    if check and result.returncode != 0:
+        fail("xdotool %s: %s" % (" ".join(map(str, args)), result.stderr.strip()))
+    return result.stdout.strip()
+
+
+def wait_for(what, predicate, seconds=10.0):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def find_window(name):
+    def search():
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+        return result.stdout.split()[0] if result.stdout.split() else None
+    return wait_for("the window " + name, search, 30)
+
+
+class Browser:
+    """A headless chromium with one page, over the DevTools protocol."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="phone-page-")
+        args = ["chromium", "--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--user-data-dir=" + self.profile,
+                "--remote-debugging-port=0", "--remote-allow-origins=*", "--window-size=400,800", "about:blank"]
+        if os.getuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        wait_for("chromium's DevTools port", lambda: os.path.exists(port_file) and open(port_file).read().strip(), 30)
+        port = open(port_file).read().split()[0]
+        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port, timeout=10))
+        page = next(t for t in targets if t["type"] == "page")
+        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=20)
+        self.next_id = 0
+        self.call("Page.enable")
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    fail("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        return result.get("result", {}).get("value")
+
+    def touch(self, x, y, timestamp):
+        point = [{"x": x, "y": y, "id": 1}]
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point, timestamp=timestamp)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)
+
+    def close(self):
+        self.socket.close()
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def main():
+    game = subprocess.Popen([sys.argv[1]])
+    browser = None
+    try:
+        window = find_window("^ズンポコ$")
+        xdotool("windowactivate", "--sync", window)
+
+        def click(point, button=1):
+            xdotool("mousemove", "--window", window, point[0], point[1], "click", button)
+
+        # The host opens the join window from the right-click menu.
+        click(PANEL_A, 3)
+        time.sleep(0.5)
+        xdotool("key", "Down", "Return")
+        join = find_window("^スマホで参加$")
+        xdotool("windowactivate", "--sync", join)
+        xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
+        address = wait_for("the address on the clipboard", lambda: subprocess.run(
+            ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
+        parts = urllib.parse.urlsplit(address)
+        if parts.scheme != "http" or len(parts.path) != 33:
+            fail("the join address is " + address)
+        # The same port and token answer on 127.0.0.1, the only address a test may use.
+        local = "http://127.0.0.1:%d%s" % (parts.port, parts.path)
+        print("ok: the join window shows " + address)
+
+        for wrong in [parts.path[:-1] + ("0" if parts.path[-1] != "0" else "1"), "/", parts.path + "/x"]:
+            try:
+                urllib.request.urlopen("http://127.0.0.1:%d%s" % (parts.port, wrong), timeout=10)
+                fail("a page at " + wrong)
+            except urllib.error.HTTPError as error:
+                if error.code != 404 or error.read():
+                    fail("%s answered %d" % (wrong, error.code))
+        print("ok: a wrong token gets 404 and no page")
+
+        browser = Browser()
+        browser.call("Page.navigate", url=local)
+        wait_for("the letters", lambda: browser.evaluate(
+            "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"))
+        browser.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === 'B').click()")
+        wait_for("the press area", lambda: browser.evaluate(
+            "!document.getElementById('play').hidden && document.getElementById('letter').textContent === 'B'"))
+        upper = lambda: browser.evaluate("document.getElementById('upper').textContent")
+        lower = lambda: browser.evaluate("document.getElementById('lower').textContent")
+        place = lambda: browser.evaluate("document.getElementById('place').textContent")
+        print("ok: the phone holds B")
+        # Let the page's first quick clock exchanges happen.
+        time.sleep(2)
+        box = browser.evaluate("(() => { const r = document.getElementById('press').getBoundingClientRect();"
+                               " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+
+        xdotool("windowactivate", "--sync", window)
+        click(PREPARE)
+        wait_for("準備完了 on the phone", lambda: upper() == "準備完了")
+        xdotool("key", "b")  # the phone holds B: the keyboard's B does nothing
+        time.sleep(0.3)
+        if upper() != "準備完了":
+            fail("the keyboard's B acted while a phone holds it: " + upper())
+        print("ok: the keyboard's B is ignored while the phone holds it")
+
+        xdotool("key", "a")  # a keyboard player beside the phone
+        start = time.time()
+        browser.touch(box[0], box[1], start)
+        wait_for("計算中 on the phone", lambda: upper() == "計算中")
+        interval = 1.2345
+        time.sleep(interval + 0.1)
+        browser.touch(box[0], box[1], start + interval)
+        xdotool("key", "a")
+        shown = wait_for("the elapsed time on the phone", lambda: upper() if upper() not in ("計算中", "準備完了") else None)
+        if abs(float(shown) - interval) > 0.001 + 0.0005:
+            fail("the panel shows %s for touches %.4f s apart" % (shown, interval))
+        if lower() != "%.3f" % abs(30 - float(shown)):
+            fail("the difference shown is " + lower())
+        print("ok: the panel shows %s for touches %.4f s apart" % (shown, interval))
+
+        click(RESULTS)
+        wait_for("the place on the phone", lambda: place() in ("1位", "2位"))
+        print("ok: after Results the phone shows " + place())
+
+        # The common start: the phone's one press stops B against it.
+        click(SIMULTANEOUS)
+        click(PREPARE)
+        click(PREPARE)
+        wait_for("the common start on the phone", lambda: upper() == "計算中", 8)
+        time.sleep(0.5)
+        browser.touch(box[0], box[1], time.time())
+        shown = wait_for("the stop against the common start", lambda: upper() if upper() != "計算中" else None)
+        if not 0.45 < float(shown) < 1.5:
+            fail("the stop against the common start shows " + shown)
+        print("ok: a stop against the common start shows " + shown)
+
+        # A touch after the round is over names that round: the next Prepare discards it.
+        print("phone round passed")
+    finally:
+        if browser:
+            browser.close()
+        game.terminate()
+        game.wait(timeout=10)
+
+
+if __name__ == "__main__":
+    main()
