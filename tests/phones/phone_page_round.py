@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays rounds from the real phone page in a real browser against the real game.
 
-Run inside scripts/with-display: phone_page_round.py GAME_EXECUTABLE
+Run inside scripts/with-display: phone_page_round.py COMMAND... (the command that starts the game)
 The host opens the join window from the window's right-click menu (real X
 events through xdotool) and copies the address from it; a headless chromium,
 driven over its DevTools protocol, opens the page, picks a letter and touches
@@ -107,7 +107,7 @@ class Browser:
 
 
 def main():
-    game = subprocess.Popen([sys.argv[1]])
+    game = subprocess.Popen(sys.argv[1:])
     browser = None
     try:
         window = find_window("^ズンポコ$")
