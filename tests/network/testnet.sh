@@ -10,6 +10,7 @@
 #   testnet_loss NAME PERCENT                 drop that share of the host's packets, each way
 #   testnet_partition NAME on|off             cut the host off the network, or join it again
 #   testnet_address NAME                      the host's address
+#   testnet_namespace NAME                    the host's namespace, for ip netns exec
 # Needs root, iproute2, vde_switch, wirefilter and nft.
 
 testnet_prefix=zp$$
@@ -41,6 +42,7 @@ ip -n "$testnet_bridge" link add br0 type bridge
 ip -n "$testnet_bridge" link set br0 up
 
 testnet_address() { echo "198.18.0.${testnet_number[$1]}"; }
+testnet_namespace() { echo "$testnet_prefix-$1"; }
 testnet_in() {
     local name=$1
     shift
@@ -90,28 +92,6 @@ testnet_host() {
     done
 }
 
-testnet_loss() {
-    local name=$1 percent=$2
-    testnet_in "$name" nft -f - <<NFT
-table inet testnet_loss
-delete table inet testnet_loss
-table inet testnet_loss {
-    chain in { type filter hook input priority 0; iifname "eth0" numgen random mod 100 < $percent drop; }
-    chain out { type filter hook output priority 0; oifname "eth0" numgen random mod 100 < $percent drop; }
-}
-NFT
-}
-
-testnet_partition() {
-    local name=$1 state=$2
-    if [ "$state" = on ]; then
-        testnet_in "$name" nft -f - <<'NFT'
-table inet testnet_partition {
-    chain in { type filter hook input priority -10; iifname "eth0" drop; }
-    chain out { type filter hook output priority -10; oifname "eth0" drop; }
-}
-NFT
-    else
-        testnet_in "$name" nft delete table inet testnet_partition
-    fi
-}
+testnet_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+testnet_loss() { testnet_in "$1" "$testnet_here/fault.sh" loss "$2"; }
+testnet_partition() { testnet_in "$1" "$testnet_here/fault.sh" partition "$2"; }
