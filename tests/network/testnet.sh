@@ -32,6 +32,8 @@ testnet_cleanup() {
         ip netns del "$ns" 2>/dev/null || true
     done
     rm -rf "$testnet_dir"
+    # Reaps the test's own jobs that ran in the namespaces, without a word for each.
+    wait 2>/dev/null || true
 }
 
 testnet_bridge=$testnet_prefix-net
