@@ -1,6 +1,7 @@
 #include "font_check.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
+#include "window_texts.h"
 #if defined(ZUNPOKO_PHONES)
 #include "phone_play.h"
 #endif
@@ -11,6 +12,14 @@
 
 int main(int argc, char *argv[])
 {
+    // Who the program is, set before the platform starts: its name (the X
+    // window class with it), the name people see, its version, and its desktop
+    // entry, by which a Wayland compositor gives the window the entry's name
+    // and icon. Qt's own options are the only command line.
+    QApplication::setApplicationName(QStringLiteral("zunpoko"));
+    QApplication::setApplicationDisplayName(window_texts::kTitle);
+    QApplication::setApplicationVersion(QStringLiteral(ZUNPOKO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(ZUNPOKO_APP_ID));
     QApplication app(argc, argv);
     if (!hasJapaneseFont()) {
 #if defined(Q_OS_WIN)

@@ -61,12 +61,15 @@ void ClockEstimator::fitDrift()
     if (last - first < kMinimumFitSpanMicros)
         return;
 
-    // Weighted least squares of the offset over time; x is centred on the
+    // Weighted least squares of the offset over time; x is counted from the
     // first exchange to keep the sums well conditioned.
+    auto weight = [minRoundTrip](const ClockExchange &e) {
+        const double excess = roundTripMicros(e) - minRoundTrip + kWeightFloorMicros;
+        return 1.0 / (excess * excess);
+    };
     double sw = 0, sx = 0, sy = 0;
     for (const ClockExchange &e : m_exchanges) {
-        const double excess = roundTripMicros(e) - minRoundTrip + kWeightFloorMicros;
-        const double w = 1.0 / (excess * excess);
+        const double w = weight(e);
         sw += w;
         sx += w * (midMicros(e) - first);
         sy += w * offsetMicros(e);
@@ -74,8 +77,7 @@ void ClockEstimator::fitDrift()
     const double mx = sx / sw, my = sy / sw;
     double sxx = 0, sxy = 0;
     for (const ClockExchange &e : m_exchanges) {
-        const double excess = roundTripMicros(e) - minRoundTrip + kWeightFloorMicros;
-        const double w = 1.0 / (excess * excess);
+        const double w = weight(e);
         const double dx = midMicros(e) - first - mx;
         sxx += w * dx * dx;
         sxy += w * dx * (offsetMicros(e) - my);
@@ -85,8 +87,7 @@ void ClockEstimator::fitDrift()
     const double slope = sxy / sxx;
     double residuals = 0;
     for (const ClockExchange &e : m_exchanges) {
-        const double excess = roundTripMicros(e) - minRoundTrip + kWeightFloorMicros;
-        const double w = 1.0 / (excess * excess);
+        const double w = weight(e);
         const double r = offsetMicros(e) - my - slope * (midMicros(e) - first - mx);
         residuals += w * r * r;
     }

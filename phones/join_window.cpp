@@ -12,7 +12,7 @@
 namespace {
 
 constexpr qreal kTextPoints = 18;
-constexpr qreal kAddressPoints = 26;
+constexpr qreal kAddressPoints = 24;
 
 QLabel *heading(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -56,18 +56,22 @@ JoinWindow::JoinWindow(QWidget *parent)
                             this);
     hint->setWordWrap(true);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(hint);
-    side->addWidget(heading(QStringLiteral("参加アドレス"), m_address, this));
-    side->addWidget(m_address);
-    side->addWidget(m_others);
-    side->addWidget(heading(QStringLiteral("参加しているスマホ"), m_seats, this));
-    side->addWidget(m_seats, 1);
+    // The address across the whole width, so that it shows whole; the code and
+    // the list of phones side by side below it.
+    auto *lists = new QVBoxLayout;
+    lists->addWidget(heading(QStringLiteral("参加しているスマホ"), m_seats, this));
+    lists->addWidget(m_seats, 1);
+    auto *below = new QHBoxLayout;
+    below->addWidget(m_code, 3);
+    below->addLayout(lists, 2);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_code, 1);
-    layout->addLayout(side, 1);
-    resize(1100, 620);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(heading(QStringLiteral("参加アドレス"), m_address, this));
+    layout->addWidget(m_address);
+    layout->addWidget(m_others);
+    layout->addLayout(below, 1);
+    resize(1100, 740);
     m_address->setFocus();
     setSeats({});
 }
@@ -88,7 +92,7 @@ void JoinWindow::setSeats(const std::vector<PhoneSeat> &seats)
     m_seats->clear();
     for (const PhoneSeat &seat : seats) {
         const QString state = seat.connected ? QStringLiteral("接続中") : QStringLiteral("切断中");
-        m_seats->addItem(QString(QChar(letterOf(seat.player))) + u'　' + state);
+        m_seats->addItem(QString(QLatin1Char(letterOf(seat.player))) + u'　' + state);
     }
     if (seats.empty())
         m_seats->addItem(QStringLiteral("まだいません"));

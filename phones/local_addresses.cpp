@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QNetworkInterface>
 
+#if defined(Q_OS_WIN)
+#include <winsock2.h>
+#include <iphlpapi.h>
+#endif
+
 namespace {
 
 constexpr unsigned kRouteUp = 0x1; // RTF_UP
@@ -40,17 +45,36 @@ QString defaultRouteInterface(const QString &routeTable)
     return {};
 }
 
-QStringList localAddresses()
+namespace {
+
+// The index of the default route's interface; 0 when the platform cannot tell.
+int defaultRouteIndex()
 {
-    QString routed;
 #if defined(Q_OS_LINUX)
     QFile table(QStringLiteral("/proc/net/route"));
-    if (table.open(QIODevice::ReadOnly))
-        routed = defaultRouteInterface(QString::fromLatin1(table.readAll()));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QString name = defaultRouteInterface(QString::fromLatin1(table.readAll()));
+    return name.isEmpty() ? 0 : QNetworkInterface::interfaceIndexFromName(name);
+#elif defined(Q_OS_WIN)
+    // The interface a packet to a far address would leave by (none is sent):
+    // 192.0.2.1, an address reserved for documentation, lies beyond every local network.
+    DWORD index = 0;
+    const IPAddr far = htonl((192u << 24) | (0u << 16) | (2u << 8) | 1u);
+    return GetBestInterface(far, &index) == NO_ERROR ? static_cast<int>(index) : 0;
+#else
+    return 0;
 #endif
+}
+
+} // namespace
+
+QStringList localAddresses()
+{
+    const int routed = defaultRouteIndex();
     QStringList first;
     QStringList others;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
-        (interface.name() == routed ? first : others).append(addressesOf(interface));
+        (routed != 0 && interface.index() == routed ? first : others).append(addressesOf(interface));
     return first + others;
 }

@@ -5,6 +5,7 @@
 #include "local_addresses.h"
 #include "main_window.h"
 #include "phone_server.h"
+#include "system_menu.h"
 
 #include <QAction>
 #include <QFile>
@@ -50,6 +51,7 @@ void PhonePlay::attach(MainWindow &window)
     m_joinAction->setObjectName(QStringLiteral("joinByPhone"));
     connect(m_joinAction, &QAction::triggered, this, &PhonePlay::openJoinWindow);
     window.addAction(m_joinAction);
+    addToSystemMenu(window, m_joinAction);
     window.setKeyFilter([this](int keyCode) {
         const int player = playerForKey(keyCode);
         return player != 0 && m_held[player];
@@ -81,6 +83,8 @@ void PhonePlay::openJoinWindow()
     if (!m_joinWindow) {
         m_joinWindow = new JoinWindow;
         m_joinWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing the game's window ends the program, this one open or not.
+        m_joinWindow->setAttribute(Qt::WA_QuitOnClose, false);
         m_joinWindow->setAddresses(m_urls);
         m_joinWindow->setSeats(m_seats);
         connect(m_joinWindow, &JoinWindow::closed, this,
@@ -99,7 +103,24 @@ void PhonePlay::pressed(const PhonePress &press)
 
 void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)
 {
-    QMetaObject::invokeMethod(this, [this, seats] { applySeats(seats); }, Qt::QueuedConnection);
+    // However fast phones come and go, the window hears of the latest seats once per turn of its loop.
+    std::lock_guard lock(m_seatsMutex);
+    const bool posted = m_latestSeats.has_value();
+    m_latestSeats = seats;
+    if (!posted) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::vector<PhoneSeat> latest;
+                {
+                    std::lock_guard held(m_seatsMutex);
+                    latest = std::move(*m_latestSeats);
+                    m_latestSeats.reset();
+                }
+                applySeats(latest);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void PhonePlay::roundPrepared()

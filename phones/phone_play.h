@@ -11,6 +11,8 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class Clock;
 class Controls;
@@ -66,6 +68,8 @@ private:
     std::array<bool, kPlayerCount + 1> m_held{};
     std::array<PanelView, kPlayerCount + 1> m_views{};
     std::vector<PhoneSeat> m_seats;
+    std::mutex m_seatsMutex;
+    std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the window, not yet applied
     QString m_token;
     QStringList m_urls;
     std::unique_ptr<PhoneServer> m_server; // last member: its thread stops first

@@ -258,7 +258,14 @@ void PhoneRoom::setJoiningOpen(bool open)
 
 void PhoneRoom::showRound(std::uint64_t round)
 {
+    if (round == m_round)
+        return;
     m_round = round;
+    // Each phone names the new round in its presses from now on, even where its panel reads as before.
+    for (const auto &[id, session] : m_sessions) {
+        if (session->player && session->connection)
+            sendPanel(*session);
+    }
 }
 
 void PhoneRoom::showPanel(int player, const PanelView &view)

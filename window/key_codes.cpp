@@ -64,8 +64,8 @@ int windowsKeyCode(const QKeyEvent &event)
     default:
         break;
     }
-    // Keys that carry no Latin letter in the current layout, such as Cyrillic ones.
-    if (!event.text().isEmpty() && event.text().at(0).isLetter())
-        return usLetterAt(kPlatformNaming, nativeCodeOf(event));
-    return 0;
+    // Any other key in a letter's place, whatever it types (a Cyrillic letter,
+    // Greek Q's ';', Hebrew Q's '/', a Thai vowel mark): the letter a US
+    // keyboard has there.
+    return usLetterAt(kPlatformNaming, nativeCodeOf(event));
 }

@@ -4,6 +4,7 @@
 #include "form_layout.h"
 #include "game_state.h"
 #include "key_press_clock.h"
+#include "option_box.h"
 #include "panel_colours.h"
 #include "panel_frame.h"
 #include "panel_line.h"
@@ -12,6 +13,7 @@
 #include "push_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
+#include "target_slider.h"
 #include "target_text.h"
 #include "texts.h"
 #include "widget_controls.h"
@@ -19,9 +21,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -124,7 +126,8 @@ void MainWindow::setKeyFilter(std::function<bool(int keyCode)> ignored)
 
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QWidget *child = childAt(event->pos());
+    // The menu key opens it wherever the focus is.
+    const QWidget *child = event->reason() == QContextMenuEvent::Mouse ? childAt(event->pos()) : nullptr;
     const bool onControl = child && child->focusPolicy() != Qt::NoFocus;
     if (actions().isEmpty() || onControl) {
         event->ignore();
@@ -185,7 +188,7 @@ void MainWindow::buildOptions()
     // clicking the label changes nothing.
     auto makeOption = [this](const QString &boxName, const QRect &boxGeometry, const QString &labelName,
                              const QRect &labelGeometry, const QString &text) {
-        auto *box = new QCheckBox(this);
+        auto *box = new OptionBox(this);
         box->setObjectName(boxName);
         box->setGeometry(boxGeometry);
         box->setAccessibleName(text);
@@ -234,7 +237,7 @@ void MainWindow::buildTargetEntry()
 {
     QLabel *caption = makeLabel(this, QStringLiteral("Label4"), form_layout::kTargetLabel, window_texts::kTarget);
 
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider = new TargetSlider(this);
     m_slider->setObjectName(QStringLiteral("Slider1"));
     m_slider->setGeometry(form_layout::kTargetSlider);
     m_slider->setRange(kSliderMinimum, kSliderMaximum);
@@ -326,7 +329,7 @@ void MainWindow::connectEvents()
     TargetEdit *box = m_widgets.targetBox;
     auto writeSliderValue = [this, box] { box->setText(QString::number(m_slider->value())); };
     connect(m_slider, &QSlider::valueChanged, box, writeSliderValue);
-    connect(m_slider, &QSlider::sliderReleased, box, writeSliderValue);
+    connect(m_slider, &TargetSlider::clicked, box, writeSliderValue);
     connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);
     connect(box, &TargetEdit::characterRefused, this, &MainWindow::beep);
 }

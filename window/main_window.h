@@ -4,13 +4,14 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class KeyPressClock;
 class Controls;
 class GameState;
-class QSlider;
+class TargetSlider;
 class WidgetControls;
 
 // The game's only window. It carries the controls, forwards their events to
@@ -70,7 +71,7 @@ private:
 
     KeyPressClock &m_clock;
     FormWidgets m_widgets;
-    QSlider *m_slider = nullptr;
+    TargetSlider *m_slider = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
     std::unique_ptr<Controls> m_wrappedControls;
     std::function<bool(int keyCode)> m_keyIgnored;

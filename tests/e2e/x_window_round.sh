@@ -14,11 +14,25 @@ fail() {
     exit 1
 }
 
-# Polled rather than waited for: a search can fail while other windows come
-# and go (Wine's first start in a prefix shows a few).
+# The game's window among those the window manager holds, found by the UTF-8
+# bytes of its title (_NET_WM_NAME), whatever the locale: in the C locale Qt
+# stores the old WM_NAME as a Latin-1 STRING holding those same bytes, which a
+# search by name (xdotool's) decodes into other text.
+title_bytes=$(printf '%s' 'ズンポコ' | od -An -tx1 | tr -s ' \n' ' ')
+game_window() {
+    local id bytes
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        bytes=$(xprop -id "$id" -notype -f _NET_WM_NAME 8x _NET_WM_NAME 2>/dev/null |
+            sed -n 's/^_NET_WM_NAME = //p' | sed 's/0x//g; s/,//g')
+        [ " $bytes " = "$title_bytes" ] && { echo $((id)); return; }
+    done
+    return 0
+}
+# Polled rather than waited for: other windows come and go meanwhile (Wine's
+# first start in a prefix shows a few).
 window=
 for _ in $(seq 120); do
-    window=$(xdotool search --onlyvisible --name '^ズンポコ$' 2>/dev/null | head -n 1) || true
+    window=$(game_window)
     [ -n "$window" ] && break
     sleep 0.5
 done

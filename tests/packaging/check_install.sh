@@ -3,8 +3,9 @@
 # lintian and unpacks it, and checks that the desktop entry, the AppStream
 # metadata, the icons, the manual page and the program are where they belong
 # and that the entry and metadata are valid. In uninstall mode: installs into
-# a scratch prefix, installs and packages elsewhere meanwhile, then removes
-# what the first install listed and checks that nothing of it is left.
+# a scratch prefix, whose desktop entry names the program by its path,
+# installs and packages elsewhere meanwhile, then removes what the install
+# listed and checks that nothing of it is left, not even an empty directory.
 # Usage: check_install.sh BUILD_DIR install|deb|uninstall
 set -euo pipefail
 build=$(realpath "$1")
@@ -22,21 +23,46 @@ install)
     [ -f "$root/usr/share/man/man6/zunpoko.6" ] || fail "no manual page"
     ;;
 uninstall)
-    prefix=$root/prefix
+    # A prefix with a space in its path, and one directory of it already there.
+    prefix="$root/a prefix"
+    mkdir -p "$prefix/share/applications"
     cmake --install "$build" --prefix "$prefix" >/dev/null
     manifest=$prefix/share/zunpoko/installed-files
     [ -f "$manifest" ] || fail "the install kept no list of its files"
+    # The prefix's program need not be on PATH: the entry names it in full,
+    # and a menu built on GLib, which drops an entry whose program it cannot
+    # find, shows it.
+    desktop=$prefix/share/applications/$id.desktop
+    desktop-file-validate "$desktop" || fail "the prefix's desktop entry is not valid"
+    program=$(env PATH=/usr/bin:/bin /usr/bin/python3 - "$desktop" <<'PY'
+import sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+try:
+    entry = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+except TypeError:  # no entry: GLib found no program
+    sys.exit()
+if entry.should_show():
+    print(GLib.shell_parse_argv(entry.get_commandline())[1][0])
+PY
+    )
+    [ "$program" = "$prefix/bin/zunpoko" ] || fail "GLib's menu finds no program for: $(grep ^Exec= "$desktop")"
+    [ -x "$program" ] || fail "no program where the entry says"
     touch "$prefix/share/a-file-of-the-users"
-    # Whatever runs in between does not change what the list says.
+    # Installed again over itself, and elsewhere and packaged meanwhile: the
+    # list still holds all that the first install made.
+    cmake --install "$build" --prefix "$prefix" >/dev/null
     cmake --install "$build" --prefix "$root/elsewhere" >/dev/null
     (cd "$root" && cpack --config "$build/CPackConfig.cmake" -B "$root/out" >/dev/null)
     # The README's uninstall command.
-    xargs -d '\n' rm -f -- < "$manifest"
-    left=$(cd "$prefix" && find . -type f ! -path ./share/a-file-of-the-users)
+    xargs -d '\n' rm -df -- < "$manifest"
+    left=$(cd "$prefix" && find . -mindepth 1 ! -path ./share ! -path ./share/applications ! -path ./share/a-file-of-the-users)
     [ -z "$left" ] || fail "left behind: $left"
     [ -f "$prefix/share/a-file-of-the-users" ] || fail "removed a file it had not installed"
+    [ -d "$prefix/share/applications" ] || fail "removed a directory that was there before"
     [ -x "$root/elsewhere/bin/zunpoko" ] || fail "removed the other install's files"
-    echo "uninstall: removed exactly what was installed"
+    echo "uninstall: removed exactly what was installed, and the directories it made"
     exit 0
     ;;
 deb)

@@ -7,10 +7,14 @@ events through xdotool) and copies the address from it; a headless chromium,
 driven over its DevTools protocol, opens the page, picks a letter and touches
 the press area at known instants (Input.dispatchTouchEvent). Beside it a
 keyboard player plays with real keys. Only 127.0.0.1 is ever contacted.
+With PHONE_SCREENSHOTS=DIR it also saves pictures of the join window and the
+phone's page there (scripts/screenshot-phones).
 """
 
+import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,6 +30,9 @@ PREPARE = (384, 332)
 RESULTS = (556, 332)
 PANEL_A = (68, 110)  # a panel's line: no control, so the window's own menu
 SIMULTANEOUS = (288, 64)
+PANEL_B = (148, 120)  # clear of the panel's text
+RUNNING = "C0FFFF"
+SCREENSHOTS = os.environ.get("PHONE_SCREENSHOTS")
 
 
 def fail(message):
@@ -99,11 +106,36 @@ class Browser:
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point, timestamp=timestamp)
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)
 
+    def screenshot(self, name):
+        if SCREENSHOTS:
+            with open(os.path.join(SCREENSHOTS, name), "wb") as file:
+                file.write(base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"]))
+
     def close(self):
         self.socket.close()
         self.process.terminate()
         self.process.wait(timeout=10)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def colour_at(window, point):
+    """The colour at a point of the window, as RRGGBB."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    x = int(next(l.split()[-1] for l in info.splitlines() if "Absolute upper-left X" in l))
+    y = int(next(l.split()[-1] for l in info.splitlines() if "Absolute upper-left Y" in l))
+    pixel = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x + point[0], y + point[1]),
+                            "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+    found = re.search(r"#([0-9A-F]{6})", pixel)
+    return found.group(1) if found else ""
+
+
+def window_screenshot(window, name):
+    """The window with the frame the window manager draws, title bar included."""
+    if not SCREENSHOTS:
+        return
+    tree = subprocess.run(["xwininfo", "-id", window, "-children"], capture_output=True, text=True).stdout
+    frame = next(line.split()[3] for line in tree.splitlines() if "Parent window id" in line)
+    subprocess.run(["import", "-window", frame, os.path.join(SCREENSHOTS, name)], check=True)
 
 
 def main():
@@ -116,15 +148,27 @@ def main():
         def click(point, button=1):
             xdotool("mousemove", "--window", window, point[0], point[1], "click", button)
 
-        # The host opens the join window from the right-click menu.
-        click(PANEL_A, 3)
-        time.sleep(0.5)
-        xdotool("key", "Down", "Return")
-        join = find_window("^スマホで参加$")
+        def open_join_window():
+            """From the right-click menu, as the host does; again if a busy display lost the menu."""
+            for _ in range(3):
+                xdotool("windowactivate", "--sync", window)
+                click(PANEL_A, 3)
+                time.sleep(0.5)
+                xdotool("key", "Down", "Return")
+                for _ in range(50):
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^スマホで参加$"],
+                                           capture_output=True, text=True).stdout.split()
+                    if found:
+                        return found[0]
+                    time.sleep(0.1)
+            fail("the join window did not open from the menu")
+
+        join = open_join_window()
         xdotool("windowactivate", "--sync", join)
         xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
         address = wait_for("the address on the clipboard", lambda: subprocess.run(
             ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
+        xdotool("key", "--window", join, "Home")
         parts = urllib.parse.urlsplit(address)
         if parts.scheme != "http" or len(parts.path) != 33:
             fail("the join address is " + address)
@@ -145,6 +189,7 @@ def main():
         browser.call("Page.navigate", url=local)
         wait_for("the letters", lambda: browser.evaluate(
             "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"))
+        browser.screenshot("phone-letters.png")
         browser.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === 'B').click()")
         wait_for("the press area", lambda: browser.evaluate(
             "!document.getElementById('play').hidden && document.getElementById('letter').textContent === 'B'"))
@@ -152,6 +197,8 @@ def main():
         lower = lambda: browser.evaluate("document.getElementById('lower').textContent")
         place = lambda: browser.evaluate("document.getElementById('place').textContent")
         print("ok: the phone holds B")
+        time.sleep(0.5)
+        window_screenshot(join, "join-window.png")
         # Let the page's first quick clock exchanges happen.
         time.sleep(2)
         box = browser.evaluate("(() => { const r = document.getElementById('press').getBoundingClientRect();"
@@ -175,7 +222,7 @@ def main():
         browser.touch(box[0], box[1], start + interval)
         xdotool("key", "a")
         shown = wait_for("the elapsed time on the phone", lambda: upper() if upper() not in ("計算中", "準備完了") else None)
-        if abs(float(shown) - interval) > 0.001 + 0.0005:
+        if abs(float(shown) - interval) > 0.001:
             fail("the panel shows %s for touches %.4f s apart" % (shown, interval))
         if lower() != "%.3f" % abs(30 - float(shown)):
             fail("the difference shown is " + lower())
@@ -184,6 +231,7 @@ def main():
         click(RESULTS)
         wait_for("the place on the phone", lambda: place() in ("1位", "2位"))
         print("ok: after Results the phone shows " + place())
+        browser.screenshot("phone-result.png")
 
         # The common start: the phone's one press stops B against it.
         click(SIMULTANEOUS)
@@ -197,13 +245,48 @@ def main():
             fail("the stop against the common start shows " + shown)
         print("ok: a stop against the common start shows " + shown)
 
-        # A touch after the round is over names that round: the next Prepare discards it.
+        # The phone gives its letter back: the keyboard's B plays again.
+        browser.evaluate("document.getElementById('leave').click()")
+        wait_for("the letters again", lambda: browser.evaluate("!document.getElementById('choose').hidden"))
+        click(SIMULTANEOUS)
+        click(PREPARE)
+        deadline = time.monotonic() + 5
+        while colour_at(window, PANEL_B) != RUNNING:
+            if time.monotonic() > deadline:
+                fail("the keyboard's B did not come back after the phone left")
+            xdotool("key", "b")  # until the join window's list has heard of the leaving
+            time.sleep(0.2)
+        print("ok: the keyboard's B plays again once the phone has left")
+
+        # Once the host closes the join window, a new phone cannot join.
+        subprocess.run(["wmctrl", "-i", "-c", join], check=True)
+        time.sleep(0.5)
+        browser.evaluate("localStorage.clear(); location.reload()")
+        wait_for("joining closed on a new phone", lambda: browser.evaluate(
+            "document.readyState === 'complete' && !document.getElementById('closed').hidden"))
+        print("ok: a new phone cannot join once the join window is closed")
+
+        # Reopened, it lets phones join again at the same address.
+        open_join_window()
+        browser.evaluate("location.reload()")
+        wait_for("the letters on the new phone", lambda: browser.evaluate(
+            "document.readyState === 'complete' && !document.getElementById('choose').hidden"))
+        print("ok: reopened, the join window lets phones join again")
+
+        # Closing the game's window ends the program, the join window open or not.
+        subprocess.run(["wmctrl", "-i", "-c", window], check=True)
+        try:
+            game.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            fail("the program runs on after its window closed")
+        print("ok: closing the game's window ends the program")
         print("phone round passed")
     finally:
         if browser:
             browser.close()
-        game.terminate()
-        game.wait(timeout=10)
+        if game.poll() is None:
+            game.terminate()
+            game.wait(timeout=10)
 
 
 if __name__ == "__main__":

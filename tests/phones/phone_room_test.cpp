@@ -181,15 +181,25 @@ TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhones)
     EXPECT_EQ(transport.sent[3].front().at("letter"), "B");
 }
 
+TEST_F(PhoneRoomTest, ANewRoundReachesEveryPhoneEvenWhereItsPanelIsUnchanged)
+{
+    join(1, "B");
+    room.showPanel(2, {"準備完了", "", 0});
+    room.showRound(4);
+    EXPECT_EQ(last(1), (json{{"type", "panel"}, {"letter", "B"}, {"round", 4}, {"upper", "準備完了"},
+                             {"lower", ""}, {"place", 0}}));
+}
+
 TEST_F(PhoneRoomTest, PanelsGoToTheirPhoneOnly)
 {
     join(1, "B");
     join(2, "C");
     room.showRound(3);
+    const auto heardByC = transport.sent[2].size();
     room.showPanel(2, {"30.016", "0.016", 1});
     EXPECT_EQ(last(1), (json{{"type", "panel"}, {"letter", "B"}, {"round", 3}, {"upper", "30.016"},
                              {"lower", "0.016"}, {"place", 1}}));
-    EXPECT_EQ(last(2).at("type"), "clock") << "C's phone hears nothing of B's panel";
+    EXPECT_EQ(transport.sent[2].size(), heardByC) << "C's phone hears nothing of B's panel";
 }
 
 // Each bad message is answered with an error and changes nothing.

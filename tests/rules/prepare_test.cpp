@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"BeyondTheSlider", "500", 500, "500"}, TargetCase{"Negative", "-5", -5, "-5"},
                       TargetCase{"Plus", "+12", 12, "+12"}, TargetCase{"SurroundingSpaces", " 45  ", 45, " 45  "},
                       TargetCase{"FullWidthDigits", "３０", 30, "３０"},
+                      TargetCase{"EveryFullWidthDigit", "１２３４５６７８９０", 1234567890, "１２３４５６７８９０"},
                       TargetCase{"IdeographicSpaces", "\u3000１８０\u3000", 180, "\u3000１８０\u3000"},
                       TargetCase{"FullWidthMinus", "－３", -3, "－３"},
                       TargetCase{"Largest", "2147483647", 2147483647, "2147483647"},

@@ -252,9 +252,14 @@ void MainWindowTest::windowKeepsItsSize()
     QVERIFY(!m_window->windowIcon().isNull());
 
     switch (attempt) {
-    case 0:
-        m_window->resize(1200, 700);
+    case 0: {
+        // As the platform reports a resize by another program (with no window
+        // manager to refuse it): past the fixed size, which clamps a QWidget::resize.
+        QSignalSpy widths(m_window->windowHandle(), &QWindow::widthChanged);
+        m_window->windowHandle()->resize(1200, 700);
+        QTRY_COMPARE(widths.count(), 2); // out and back
         break;
+    }
     case 1:
         m_window->showMaximized();
         break;
@@ -396,7 +401,7 @@ void MainWindowTest::letterKeysReachTheGame_data()
     QTest::newRow("German Z, where US has Y") << int(Qt::Key_Z) << "z" << 'Y' << none << 'Z';
     QTest::newRow("French A, where US has Q") << int(Qt::Key_A) << "a" << 'Q' << none << 'A';
     QTest::newRow("French Q, where US has A") << int(Qt::Key_Q) << "q" << 'A' << none << 'Q';
-    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << '\0';
+    QTest::newRow("French comma, where US has M") << int(Qt::Key_Comma) << "," << 'M' << none << 'M';
     QTest::newRow("digit") << int(Qt::Key_2) << "2" << '2' << none << '\0';
     QTest::newRow("function key") << int(Qt::Key_F2) << "" << '\0' << none << '\0';
 }
@@ -703,7 +708,7 @@ void MainWindowTest::sliderAndBoxFollowEachOther()
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(targetBox()->text(), QStringLiteral("31"));
     QTest::keyClick(slider, Qt::Key_PageUp);
-    QCOMPARE(targetBox()->text(), QStringLiteral("36"));
+    QCOMPARE(targetBox()->text(), QStringLiteral("26"));
     slider->setValue(45);
     QCOMPARE(targetBox()->text(), QStringLiteral("45"));
 
