@@ -155,8 +155,10 @@ def main():
                 click(PANEL_A, 3)
                 time.sleep(0.5)
                 xdotool("key", "Down", "Return")
-                for _ in range(50):
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^スマホで参加$"],
+                # Under Wine the window takes seconds to show the first time, and
+                # Windows' titles end in the program's name.
+                for _ in range(150):
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^スマホで参加( - ズンポコ)?$"],
                                            capture_output=True, text=True).stdout.split()
                     if found:
                         return found[0]
