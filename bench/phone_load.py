@@ -51,7 +51,7 @@ def main():
         xdotool("mousemove", "--window", window, PANEL_A[0], PANEL_A[1], "click", 3)
         time.sleep(0.5)
         xdotool("key", "Down", "Return")
-        join = find_window("^スマホで参加$")
+        join = find_window("^スマホで参加( [-—] ズンポコ)?$")
         xdotool("windowactivate", "--sync", join)
         xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
         address = wait_for("the address", lambda: subprocess.run(

@@ -122,7 +122,7 @@ def main():
         click(PANEL_A, 3)
         time.sleep(0.5)
         xdotool("key", "Down", "Return")
-        join = find_window("^スマホで参加$")
+        join = find_window("^スマホで参加( [-—] ズンポコ)?$")
         xdotool("windowactivate", "--sync", join)
         xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
         address = wait_for("the address on the clipboard", lambda: subprocess.run(

@@ -59,11 +59,25 @@ def wait_for(what, predicate, seconds=10.0):
         time.sleep(0.05)
 
 
+def window_named(pattern):
+    """The first window the window manager holds whose title (_NET_WM_NAME, UTF-8
+    whatever the locale) matches, or None. A search by name (xdotool's) reads
+    the old WM_NAME, which Qt in the C locale stores as Latin-1 holding UTF-8
+    bytes, and so finds no Japanese title there."""
+    clients = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    for window in re.findall(r"0x[0-9a-f]+", clients):
+        value = subprocess.run(["xprop", "-id", window, "-notype", "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME"],
+                               capture_output=True, text=True).stdout
+        if "=" not in value:
+            continue
+        title = bytes(int(b, 16) for b in re.findall(r"0x([0-9a-f]+)", value.split("=", 1)[1])).decode("utf-8", "replace")
+        if re.search(pattern, title):
+            return str(int(window, 16))
+    return None
+
+
 def find_window(name):
-    def search():
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
-        return result.stdout.split()[0] if result.stdout.split() else None
-    return wait_for("the window " + name, search, 30)
+    return wait_for("the window " + name, lambda: window_named(name), 30)
 
 
 class Browser:
@@ -156,12 +170,11 @@ def main():
                 time.sleep(0.5)
                 xdotool("key", "Down", "Return")
                 # Under Wine the window takes seconds to show the first time, and
-                # Windows' titles end in the program's name.
+                # titles may end in the program's name (always on Windows).
                 for _ in range(150):
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^スマホで参加( - ズンポコ)?$"],
-                                           capture_output=True, text=True).stdout.split()
+                    found = window_named("^スマホで参加( [-—] ズンポコ)?$")
                     if found:
-                        return found[0]
+                        return found
                     time.sleep(0.1)
             fail("the join window did not open from the menu")
 
