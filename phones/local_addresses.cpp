@@ -6,20 +6,21 @@
 #if defined(Q_OS_WIN)
 #include <winsock2.h>
 #include <iphlpapi.h>
+// These make interface and far macros: no name here is either.
 #endif
 
 namespace {
 
 constexpr unsigned kRouteUp = 0x1; // RTF_UP
 
-QStringList addressesOf(const QNetworkInterface &interface)
+QStringList addressesOf(const QNetworkInterface &network)
 {
     QStringList addresses;
-    const auto flags = interface.flags();
+    const auto flags = network.flags();
     if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
         || (flags & QNetworkInterface::IsLoopBack))
         return addresses;
-    for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+    for (const QNetworkAddressEntry &entry : network.addressEntries()) {
         const QHostAddress ip = entry.ip();
         if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
             addresses.append(ip.toString());
@@ -60,8 +61,8 @@ int defaultRouteIndex()
     // The interface a packet to a far address would leave by (none is sent):
     // 192.0.2.1, an address reserved for documentation, lies beyond every local network.
     DWORD index = 0;
-    const IPAddr far = htonl((192u << 24) | (0u << 16) | (2u << 8) | 1u);
-    return GetBestInterface(far, &index) == NO_ERROR ? static_cast<int>(index) : 0;
+    const IPAddr beyond = htonl((192u << 24) | (0u << 16) | (2u << 8) | 1u);
+    return GetBestInterface(beyond, &index) == NO_ERROR ? static_cast<int>(index) : 0;
 #else
     return 0;
 #endif
@@ -74,7 +75,7 @@ QStringList localAddresses()
     const int routed = defaultRouteIndex();
     QStringList first;
     QStringList others;
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
-        (routed != 0 && interface.index() == routed ? first : others).append(addressesOf(interface));
+    for (const QNetworkInterface &network : QNetworkInterface::allInterfaces())
+        (routed != 0 && network.index() == routed ? first : others).append(addressesOf(network));
     return first + others;
 }

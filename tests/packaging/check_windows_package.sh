@@ -5,9 +5,13 @@
 # programs; the installed game started and a round played in a Wine window;
 # a silent uninstall that leaves nothing behind; and a round played from the
 # unpacked zip. Nothing but the installed files is on the program's path.
-# Usage: check_windows_package.sh BUILD_DIR
+# Given a stand-in for netsh (Wine's own keeps no firewall rules), also the
+# firewall rule for phones: the commands the installer and the uninstaller
+# run, in their order.
+# Usage: check_windows_package.sh BUILD_DIR [NETSH_RECORDER.exe]
 set -euo pipefail
 build=$(realpath "$1")
+netsh_recorder=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
@@ -54,6 +58,19 @@ limited 120 wineboot -i >/dev/null 2>&1
 wineserver -w
 drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/Program\ Files/Zunpoko
+netsh_log=$work/netsh.log
+if [ -n "$netsh_recorder" ]; then
+    # Wine runs its own netsh in place of a file in system32 unless told otherwise.
+    cp "$netsh_recorder" "$drive_c/windows/system32/netsh.exe"
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
+    export ZUNPOKO_NETSH_LOG='Z:'"${netsh_log//\//\\}"
+    : >"$netsh_log"
+fi
+# What netsh was asked since the last look, one call a line, its arguments tab-separated.
+netsh_calls() { cat "$netsh_log"; : >"$netsh_log"; }
+firewall='advfirewall	firewall'
+rule='name=ズンポコ	dir=in'
+program='program=C:\\Program Files\\Zunpoko\\zunpoko.exe'
 limited 120 wine "$setup" /S
 wineserver -w
 [ -x "$installed/zunpoko.exe" ] || fail "the installer put no zunpoko.exe in Program Files"
@@ -73,6 +90,12 @@ entry=$(iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r')
 grep -qx '"DisplayName"="ズンポコ"' <<<"$entry" || fail "listed under another name: $(grep DisplayName <<<"$entry")"
 grep -q '^"UninstallString"=".*Uninstall.exe' <<<"$entry" || fail "no uninstaller registered"
 echo "ok: silent install, with its Start-menu entry and its uninstaller registered"
+if [ -n "$netsh_recorder" ]; then
+    want=$(printf "$firewall\tdelete\trule\t$rule\n$firewall\tadd\trule\t$rule\taction=allow\t$program\tprotocol=TCP\tprofile=private\tenable=yes")
+    got=$(netsh_calls)
+    [ "$got" = "$want" ] || fail "the installer's firewall commands:"$'\n'"$got"$'\n'"wanted:"$'\n'"$want"
+    echo "ok: the installer replaced the firewall rule that lets the game accept connections on private networks"
+fi
 
 # A Wine session started without a display stays without one: each run with a
 # display starts a session of its own once the last one has ended.
@@ -94,6 +117,12 @@ menu=$(find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/users"
 [ -z "$menu" ] || fail "the Start-menu entry is left: $menu"
 ! limited 60 wine reg query "$key" >/dev/null 2>&1 || fail "still among the installed programs"
 echo "ok: silent uninstall left nothing behind"
+if [ -n "$netsh_recorder" ]; then
+    want=$(printf "$firewall\tdelete\trule\t$rule\t$program")
+    got=$(netsh_calls)
+    [ "$got" = "$want" ] || fail "the uninstaller's firewall commands:"$'\n'"$got"$'\n'"wanted:"$'\n'"$want"
+    echo "ok: the uninstaller removed the firewall rule"
+fi
 
 unzip -q "$zip" -d "$work/zip"
 folder=$work/zip/zunpoko-$version-windows-x64

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays rounds from the real phone page in a real browser against the real game.
 
-Run inside scripts/with-display: phone_page_round.py GAME_EXECUTABLE
+Run inside scripts/with-display: phone_page_round.py COMMAND... (the command that starts the game)
 The host opens the join window from the window's right-click menu (real X
 events through xdotool) and copies the address from it; a headless chromium,
 driven over its DevTools protocol, opens the page, picks a letter and touches
@@ -59,25 +59,25 @@ def wait_for(what, predicate, seconds=10.0):
         time.sleep(0.05)
 
 
-def window_titled(title):
-    """The game's shown window of that title, read from the UTF-8 bytes of its
-    _NET_WM_NAME whatever the locale: in the C locale Qt stores the old WM_NAME
-    as Latin-1 holding those bytes, which a search by name misreads."""
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^zunpoko$"],
-                         capture_output=True, text=True).stdout.split()
-    for window_id in ids:
-        shown = subprocess.run(["xprop", "-id", window_id, "-notype", "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME"],
+def window_named(pattern):
+    """The first window the window manager holds whose title (_NET_WM_NAME, UTF-8
+    whatever the locale) matches, or None. A search by name (xdotool's) reads
+    the old WM_NAME, which Qt in the C locale stores as Latin-1 holding UTF-8
+    bytes, and so finds no Japanese title there."""
+    clients = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    for window in re.findall(r"0x[0-9a-f]+", clients):
+        value = subprocess.run(["xprop", "-id", window, "-notype", "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME"],
                                capture_output=True, text=True).stdout
-        codes = re.findall(r"0x([0-9a-f]+)", shown.partition("=")[2])
-        name = bytes(int(code, 16) for code in codes).decode("utf-8", "replace")
-        # Qt adds the application's name to any other window's title.
-        if name == title or name == title + " \u2014 ズンポコ":
-            return window_id
+        if "=" not in value:
+            continue
+        title = bytes(int(b, 16) for b in re.findall(r"0x([0-9a-f]+)", value.split("=", 1)[1])).decode("utf-8", "replace")
+        if re.search(pattern, title):
+            return str(int(window, 16))
     return None
 
 
-def find_window(title):
-    return wait_for("the window " + title, lambda: window_titled(title), 30)
+def find_window(name):
+    return wait_for("the window " + name, lambda: window_named(name), 30)
 
 
 class Browser:
@@ -153,10 +153,10 @@ def window_screenshot(window, name):
 
 
 def main():
-    game = subprocess.Popen([sys.argv[1]])
+    game = subprocess.Popen(sys.argv[1:])
     browser = None
     try:
-        window = find_window("ズンポコ")
+        window = find_window("^ズンポコ$")
         xdotool("windowactivate", "--sync", window)
 
         def click(point, button=1):
@@ -169,8 +169,10 @@ def main():
                 click(PANEL_A, 3)
                 time.sleep(0.5)
                 xdotool("key", "Down", "Return")
-                for _ in range(50):
-                    found = window_titled("スマホで参加")
+                # Under Wine the window takes seconds to show the first time, and
+                # titles may end in the program's name (always on Windows).
+                for _ in range(150):
+                    found = window_named("^スマホで参加( [-—] ズンポコ)?$")
                     if found:
                         return found
                     time.sleep(0.1)
