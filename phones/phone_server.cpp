@@ -203,7 +203,7 @@ private:
     {
         m_socket.text(true);
         m_socket.async_write(asio::buffer(m_outbox.front()), [self = shared_from_this()](error_code ec, std::size_t) {
-            if (ec) {
+            if (ec || !self->m_open) {
                 self->finish();
                 return;
             }
@@ -213,13 +213,14 @@ private:
         });
     }
 
-    // Once, when the connection is gone for whatever reason.
+    // Once, when the connection is gone for whatever reason. The outbox stays
+    // as it is: a write under way still reads its first message, and it goes
+    // with the session.
     void finish()
     {
         if (!m_open)
             return;
         m_open = false;
-        m_outbox.clear();
         m_server.m_sockets.erase(m_id);
         m_server.m_room.disconnected(m_id);
     }
