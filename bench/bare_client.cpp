@@ -36,7 +36,8 @@ Event nextEvent(xcb_connection_t *connection, SteadyTime deadline)
         Event event(xcb_poll_for_event(connection), &std::free);
         if (event || xcb_connection_has_error(connection))
             return event;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return Event(nullptr, &std::free);
         poll(&ready, 1, static_cast<int>(left.count()) + 1);

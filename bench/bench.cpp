@@ -191,8 +191,7 @@ void Bench::timedRounds(const std::string &when, bool loaded)
     }
     add({"key to stamp" + when, l, "ms", "", true});
     add({"  bare X client, key to receipt" + when, bl, "ms", "", true});
-    add(single("presses lost" + when + ", game / bare", game.lost + bare.lost, "", "0",
-               game.lost + bare.lost == 0));
+    add(single("presses lost" + when + ", game / bare", game.lost + bare.lost, "", "0", game.lost + bare.lost == 0));
     char counts[64];
     std::snprintf(counts, sizeof counts, "  (game %d, bare client %d, of %d each)", game.lost, bare.lost,
                   rounds() * 2 * kPlayerCount);
@@ -251,8 +250,8 @@ void Bench::commonStart()
             std::this_thread::sleep_for(50ms);
             onGui([this, &record] { record = m_window.game().record(); });
         }
-        const auto [low, high] = std::minmax_element(record.startStamp.begin() + 1,
-                                                     record.startStamp.begin() + kPlayerCount + 1);
+        const auto [low, high]
+            = std::minmax_element(record.startStamp.begin() + 1, record.startStamp.begin() + kPlayerCount + 1);
         spreads.push_back(record.keysEnabled ? static_cast<double>(*high - *low) / 1000.0 : 1e9);
     }
     const Summary s = summarise(spreads);
@@ -305,14 +304,16 @@ void Bench::displayCost()
     add({"  game and X server", ours.total, "% core", "", true, false});
     add({"running display updates", ours.updates, "/s", ">= 50", ours.updates.median >= 50, false});
     add(single("  game's wake-ups per update", ours.processWakeups, "/update", "<= 2", ours.processWakeups <= 2));
-    add(single("  X server's wake-ups per update", ours.serverWakeups, "/update", "<= 1", server && ours.serverWakeups <= 1));
+    add(single("  X server's wake-ups per update", ours.serverWakeups, "/update", "<= 1",
+               server && ours.serverWakeups <= 1));
 
     // The same sitting's floor, the simplest X client showing 26 clocks, while the game idles.
     int interval = 0;
     onGui([timer, &interval] { interval = timer->interval(); });
     const std::string program = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_xcb_floor";
     const std::string intervalText = std::to_string(interval), secondsText = std::to_string(seconds + 2);
-    const char *arguments[] = {program.c_str(), "--interval", intervalText.c_str(), "--seconds", secondsText.c_str(), nullptr};
+    const char *arguments[]
+        = {program.c_str(), "--interval", intervalText.c_str(), "--seconds", secondsText.c_str(), nullptr};
     pid_t floor = 0;
     DisplayCosts bare;
     // Its count of frames is not the table's.
@@ -346,7 +347,8 @@ void Bench::displayCost()
     add(single("  client's wake-ups per update", bare.processWakeups, "/update", "", true));
     add(single("  X server's wake-ups per update", bare.serverWakeups, "/update", "", true));
     const double overFloor = bare.total.median > 0 ? ours.total.median / bare.total.median : 0;
-    add(single("game's display and X server / floor's (medians)", overFloor, "x", "<= 1.5", overFloor > 0 && overFloor <= 1.5));
+    add(single("game's display and X server / floor's (medians)", overFloor, "x", "<= 1.5",
+               overFloor > 0 && overFloor <= 1.5));
 
     onGui([timer] { timer->setInterval(1); });
     const DisplayCosts literal = runningClocks();

@@ -19,7 +19,8 @@ bool BenchApplication::notify(QObject *receiver, QEvent *event)
 {
     if (event->type() == QEvent::Paint && receiver == m_lines)
         paints.fetch_add(1);
-    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && receiver == m_window) {
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        && receiver == m_window) {
         const std::lock_guard lock(m_mutex);
         m_active = event->type() == QEvent::WindowActivate;
         m_arrived.notify_all();

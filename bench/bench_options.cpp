@@ -20,7 +20,8 @@ BenchOptions BenchOptions::parse(const QStringList &arguments)
     BenchOptions options;
     options.quick = parser.isSet(quick);
     options.only = parser.value(only);
-    const QStringList groups = {QString(), QStringLiteral("display"), QStringLiteral("start"), QStringLiteral("startup")};
+    const QStringList groups
+        = {QString(), QStringLiteral("display"), QStringLiteral("start"), QStringLiteral("startup")};
     if (!groups.contains(options.only)) {
         std::fprintf(stderr, "zunpoko_game_bench: no group of figures named %s\n", qPrintable(options.only));
         std::exit(2);

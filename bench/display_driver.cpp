@@ -9,14 +9,14 @@
 //   trip to the X server, and waits for a line on standard input after each,
 //   so that the X server's counts can be taken for the same second.
 
-#include "main_window.h"
 #include "key_press_clock.h"
+#include "main_window.h"
 #include "x_images.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
     PaintCounter line;
     window.findChild<QWidget *>(QStringLiteral("LowerLines"))->installEventFilter(&line);
     const int refreshes = refreshesAt > 0 && refreshesAt + 1 < arguments.size() ? arguments[refreshesAt + 1].toInt()
-                                                                                  : 1000 / timer->interval();
+                                                                                : 1000 / timer->interval();
     // A round's first frames make what later frames reuse: count a later second.
     refresh(timer, refreshes, line, clock);
     const bool holds = arguments.contains(QStringLiteral("--hold"));

@@ -54,7 +54,7 @@ public:
                     static_cast<long long>(*time));
         std::fflush(stdout);
     }
-    void seatsChanged(const std::vector<PhoneSeat> &) override {}
+    void seatsChanged(const std::vector<PhoneSeat> &) override { }
 
 private:
     std::mutex m_mutex;

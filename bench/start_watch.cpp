@@ -68,9 +68,8 @@ xcb_atom_t StartWatch::atom(const char *name)
 std::vector<std::uint32_t> StartWatch::property(xcb_window_t window, xcb_atom_t name)
 {
     const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(m_connection,
-                               xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-                               nullptr),
+        xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr),
         &std::free);
     if (!reply || reply->format != 32)
         return {};

@@ -17,8 +17,8 @@ void printTable(const std::vector<Row> &rows, const std::string &loadBefore, dou
     std::printf("load average (1, 5, 15 min): %s before the run, %s after; all cores %.1f %% busy during it, "
                 "this benchmark and its own load included\n\n",
                 loadBefore.c_str(), loadAverage().c_str(), busyPercent);
-    std::printf("| %-56s | %9s | %9s | %-19s | %-6s | %-24s | %-4s |\n", "figure", "median", "p99", "min - max",
-                "unit", "bar", "met");
+    std::printf("| %-56s | %9s | %9s | %-19s | %-6s | %-24s | %-4s |\n", "figure", "median", "p99", "min - max", "unit",
+                "bar", "met");
     std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(58, '-').c_str(), std::string(11, '-').c_str(),
                 std::string(11, '-').c_str(), std::string(21, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(26, '-').c_str(), std::string(6, '-').c_str());
@@ -34,6 +34,8 @@ void printTable(const std::vector<Row> &rows, const std::string &loadBefore, dou
             std::snprintf(p99, sizeof p99, "%.3g", row.summary.p99);
         std::printf("| %-56s | %9s | %9s | %-19s | %-6s | %-24s | %-4s |\n", row.figure.c_str(),
                     row.figure.rfind("  (", 0) == 0 ? "" : median, p99, range, row.unit.c_str(), row.bar.c_str(),
-                    row.bar.empty() ? "" : row.met ? "yes" : "NO");
+                    row.bar.empty() ? ""
+                    : row.met       ? "yes"
+                                    : "NO");
     }
 }

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kCharacterWidth = 7; // about a digit of the panels' font
+constexpr int kCharacterWidth = 7;              // about a digit of the panels' font
 constexpr std::uint32_t kBackground = 0xC0FFFF; // the running colour
 constexpr std::uint32_t kInk = 0x000000;
 
@@ -62,8 +62,7 @@ std::int64_t nowNs()
 void sleepUntilNs(std::int64_t deadline)
 {
     const timespec at{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) { }
 }
 
 // Waits for the window's first exposure, for at most twenty seconds.

@@ -91,7 +91,8 @@ void XTestInjector::activate(xcb_window_t window)
 {
     const char name[] = "_NET_ACTIVE_WINDOW";
     const Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr), &std::free);
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr),
+        &std::free);
     if (!atom)
         return;
     xcb_client_message_event_t message{};
@@ -122,8 +123,7 @@ void sleepUntil(SteadyTime deadline)
     timespec target{};
     target.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
     target.tv_nsec = static_cast<long>((since - std::chrono::seconds(target.tv_sec)).count());
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) { }
 }
 
 std::int64_t nanoseconds(SteadyTime time)

@@ -51,9 +51,10 @@ JoinWindow::JoinWindow(QWidget *parent)
     m_seats->setObjectName(QStringLiteral("seats"));
     m_seats->setAccessibleName(QStringLiteral("参加しているスマホ"));
 
-    auto *hint = new QLabel(QStringLiteral("スマホのカメラでQRコードを読み取るか、ブラウザーでこのアドレスを開いてください。"
-                                           "スマホはこのパソコンと同じネットワークにつないでください。"),
-                            this);
+    auto *hint
+        = new QLabel(QStringLiteral("スマホのカメラでQRコードを読み取るか、ブラウザーでこのアドレスを開いてください。"
+                                    "スマホはこのパソコンと同じネットワークにつないでください。"),
+                     this);
     hint->setWordWrap(true);
 
     // The address across the whole width, so that it shows whole; the code and

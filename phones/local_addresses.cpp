@@ -4,7 +4,8 @@
 #include <QNetworkInterface>
 
 #if defined(Q_OS_WIN)
-#include <winsock2.h>
+#include <winsock2.h> // before anything that brings in windows.h
+
 #include <iphlpapi.h>
 // These make interface and far macros: no name here is either.
 #endif

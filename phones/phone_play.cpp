@@ -98,7 +98,8 @@ void PhonePlay::openJoinWindow()
 
 void PhonePlay::pressed(const PhonePress &press)
 {
-    QMetaObject::invokeMethod(this, [this, press] { applyPress(press); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, press] { applyPress(press); }, Qt::QueuedConnection);
 }
 
 void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)

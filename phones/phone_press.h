@@ -7,9 +7,9 @@
 struct PhonePress
 {
     int player = 0;
-    std::uint64_t round = 0;  // the round the phone pressed in
-    double phoneMs = 0;       // the touch on the phone's clock
-    std::int64_t gameMicros = 0; // the touch mapped onto the game's clock
-    double rate = 1;          // game microseconds per phone microsecond
+    std::uint64_t round = 0;      // the round the phone pressed in
+    double phoneMs = 0;           // the touch on the phone's clock
+    std::int64_t gameMicros = 0;  // the touch mapped onto the game's clock
+    double rate = 1;              // game microseconds per phone microsecond
     std::uint64_t clockEpoch = 0; // changes when the phone's clock is another one (a reload)
 };

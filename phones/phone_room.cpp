@@ -14,11 +14,11 @@ struct PhoneRoom::Session
     int player = 0;                         // 0: no letter yet
     std::optional<ConnectionId> connection; // none while the phone is away
     std::int64_t awaySince = 0;
-    std::uint64_t acked = 0;                // the last press acted on
+    std::uint64_t acked = 0; // the last press acted on
     double clockOrigin = 0;
     std::uint64_t clockEpoch = 0;
     ClockEstimator estimator;
-    std::optional<ClockExchange> pending;   // the game's answer to the last request, awaiting its report
+    std::optional<ClockExchange> pending; // the game's answer to the last request, awaiting its report
 };
 
 namespace {
@@ -202,7 +202,8 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
     // The touch came before its message: a mapping past now is the estimate's error.
     at = std::max<std::int64_t>(std::min(at, now), 2);
     session.acked = message.seq;
-    m_events.pressed({session.player, message.round, message.phoneMs, at, session.estimator.rate(), session.clockEpoch});
+    m_events.pressed(
+        {session.player, message.round, message.phoneMs, at, session.estimator.rate(), session.clockEpoch});
     m_transport.send(connection, ack.dump());
 }
 
@@ -283,11 +284,11 @@ void PhoneRoom::sendPanel(const Session &session)
 {
     const PanelView &view = m_views[session.player];
     m_transport.send(*session.connection, json{{"type", "panel"},
-                                                {"letter", letterText(session.player)},
-                                                {"round", m_round},
-                                                {"upper", view.upper},
-                                                {"lower", view.lower},
-                                                {"place", view.place}}
+                                               {"letter", letterText(session.player)},
+                                               {"round", m_round},
+                                               {"upper", view.upper},
+                                               {"lower", view.lower},
+                                               {"place", view.place}}
                                               .dump());
 }
 

@@ -13,14 +13,14 @@ class Clock;
 
 struct PhoneServerLimits
 {
-    std::size_t connections = 64;             // HTTP and WebSocket together
+    std::size_t connections = 64; // HTTP and WebSocket together
     std::uint32_t headerBytes = 4096;
     std::uint64_t bodyBytes = 1024;
     std::chrono::milliseconds handshake{5000}; // a request, or a WebSocket's opening, must be done by then
     std::chrono::milliseconds idle{20000};     // a WebSocket that answers no ping for this long is closed
     std::size_t messageBytes = 4096;           // a larger WebSocket message closes the connection
     int messagesPerSecond = 40;
-    std::size_t queuedMessages = 256;          // a phone that reads no more than this is closed
+    std::size_t queuedMessages = 256; // a phone that reads no more than this is closed
 };
 
 struct PhoneServerSetup

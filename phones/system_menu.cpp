@@ -63,8 +63,6 @@ void addToSystemMenu(QWidget &window, QAction *action)
 
 #else
 
-void addToSystemMenu(QWidget &, QAction *)
-{
-}
+void addToSystemMenu(QWidget &, QAction *) { }
 
 #endif

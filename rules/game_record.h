@@ -15,11 +15,11 @@ struct GameRecord
     static constexpr std::int64_t kFinished = 1;
 
     std::array<std::int64_t, kSlots> startStamp{};
-    std::array<float, kSlots> diffSec{};    // 0 means no result
+    std::array<float, kSlots> diffSec{}; // 0 means no result
     std::array<float, kSlots> elapsedSec{};
     std::int32_t targetSec = 0;
-    bool countdownArmed = false;            // the next simultaneous Prepare starts the countdown
-    int countdownStep = 0;                  // 0 to 4
+    bool countdownArmed = false; // the next simultaneous Prepare starts the countdown
+    int countdownStep = 0;       // 0 to 4
     bool keysEnabled = false;
     // The running time, once switched on by a start with the option ticked,
     // is shown in every later round; its timer runs only while a clock runs.

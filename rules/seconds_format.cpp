@@ -8,8 +8,8 @@ namespace {
 std::string formatThousandths(std::int64_t thousandths)
 {
     // Runs for every running clock at every refresh of the display, hence no printf.
-    const std::uint64_t magnitude = thousandths < 0 ? 0ULL - static_cast<std::uint64_t>(thousandths)
-                                                    : static_cast<std::uint64_t>(thousandths);
+    const std::uint64_t magnitude
+        = thousandths < 0 ? 0ULL - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
     char buffer[32];
     char *end = buffer;
     if (thousandths < 0)

@@ -43,7 +43,10 @@ char32_t takeCodePoint(std::string_view &text)
     return value;
 }
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\u3000'; }
+bool isSpace(char32_t c)
+{
+    return c == U' ' || c == U'\u3000';
+}
 
 int digitValue(char32_t c)
 {

@@ -30,9 +30,9 @@ std::int16_t ansiCharCode(QStringView character)
 {
     char bytes[8];
     BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(character.utf16()),
-                                           static_cast<int>(character.size()), bytes, sizeof bytes, nullptr,
-                                           &usedDefault);
+    const int length
+        = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(character.utf16()),
+                              static_cast<int>(character.size()), bytes, sizeof bytes, nullptr, &usedDefault);
     return usedDefault || length <= 0 ? kUnencodable : codeOf(bytes, static_cast<std::size_t>(length));
 }
 
@@ -69,7 +69,8 @@ public:
     {
         QByteArray utf8 = character.toUtf8();
         char bytes[8];
-        const std::size_t length = convert(m_encoder, utf8.data(), static_cast<std::size_t>(utf8.size()), bytes, sizeof bytes);
+        const std::size_t length
+            = convert(m_encoder, utf8.data(), static_cast<std::size_t>(utf8.size()), bytes, sizeof bytes);
         if (length == 0)
             return kUnencodable;
         char decoded[16];

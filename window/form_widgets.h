@@ -26,7 +26,7 @@ struct FormWidgets
     std::array<QGroupBox *, kPlayerCount + 1> panels{};
     std::array<QLabel *, kPlayerCount + 1> upperLines{};
     std::array<QLabel *, kPlayerCount + 1> lowerLines{}; // their texts for screen readers
-    LowerLines *lowerLineSurface = nullptr;             // what the lower lines show
+    LowerLines *lowerLineSurface = nullptr;              // what the lower lines show
     PrepareButton *prepareButton = nullptr;
     QPushButton *resultsButton = nullptr;
     TargetEdit *targetBox = nullptr;

@@ -25,14 +25,13 @@ int usLetterAt(KeyNaming naming, std::uint32_t nativeCode)
 {
     // macOS: kVK_ANSI_A is 0, kVK_ANSI_S 1, and so on.
     static constexpr std::array<char, 0x2F> kMacLetters = {
-        'A', 'S', 'D', 'F', 'H', 'G', 'Z', 'X', 'C', 'V', 0,   'B', 'Q', 'W', 'E', 'R',
-        'Y', 'T', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   'O',
-        'U', 0,   'I', 'P', 0,   'L', 'J', 0,   'K', 0,   0,   0,   0,   'N', 'M'};
+        'A', 'S', 'D', 'F', 'H', 'G', 'Z', 'X', 'C', 'V', 0,   'B', 'Q', 'W', 'E', 'R', 'Y', 'T', 0, 0, 0, 0,   0,  0,
+        0,   0,   0,   0,   0,   0,   0,   'O', 'U', 0,   'I', 'P', 0,   'L', 'J', 0,   'K', 0,   0, 0, 0, 'N', 'M'};
     // XKB: from key code 24, the Q row, the A row and the Z row with the keys between them.
     static constexpr std::uint32_t kFirstXkbCode = 24;
-    static constexpr std::array<char, 35> kXkbLetters = {
-        'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0, 0, 0, 0, 'A', 'S', 'D', 'F',
-        'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0,   0,   'Z', 'X', 'C', 'V', 'B', 'N', 'M'};
+    static constexpr std::array<char, 35> kXkbLetters
+        = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0,   0,   0,   0,   'A', 'S', 'D', 'F',
+           'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0,   0,   'Z', 'X', 'C', 'V', 'B', 'N', 'M'};
 
     switch (naming) {
     case KeyNaming::WindowsVirtualKey:

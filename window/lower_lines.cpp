@@ -188,7 +188,8 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
     const uchar *blankPixel = blank.constBits();
     auto fill = [&](uchar *row, int start, int end) {
         if (rgb32) {
-            std::fill(reinterpret_cast<quint32 *>(row) + start, reinterpret_cast<quint32 *>(row) + end, quint32(background));
+            std::fill(reinterpret_cast<quint32 *>(row) + start, reinterpret_cast<quint32 *>(row) + end,
+                      quint32(background));
             return;
         }
         for (int column = start; column < end; ++column)

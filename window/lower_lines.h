@@ -65,8 +65,7 @@ private:
     // Copies a part of a line from inks into the image being painted, whose
     // origin is that of this widget (in device pixels); false where that
     // cannot be exactly what a label draws.
-    bool drawInks(Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen,
-                  QRgb background);
+    bool drawInks(Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen, QRgb background);
     void drawAsLabel(QPainter &painter, const Line &line, const QRect &part);
 
     std::vector<Line> m_lines;

@@ -177,8 +177,10 @@ void MainWindow::buildPanels()
         frame->setGeometry(form_layout::panel(n));
         frame->setPalette(panel_colours::withPanelColours(frame->palette())); // the lines inherit it
         m_widgets.panels[n] = frame;
-        m_widgets.upperLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
-        m_widgets.lowerLines[n] = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
+        m_widgets.upperLines[n]
+            = makeLabel<PanelLine>(frame, QStringLiteral("Label1(%1)").arg(index), form_layout::kUpperLine);
+        m_widgets.lowerLines[n]
+            = makeLabel<PanelLine>(frame, QStringLiteral("Label2(%1)").arg(index), form_layout::kLowerLine);
         // What the lower line shows, LowerLines paints over it; its label
         // carries the text for screen readers, and a change repaints nothing.
         m_widgets.lowerLines[n]->setUpdatesEnabled(false);
@@ -227,8 +229,8 @@ void MainWindow::buildOptions()
 
 void MainWindow::buildResults()
 {
-    const QRect geometries[] = {form_layout::kFirstPlace, form_layout::kSecondPlace, form_layout::kThirdPlace,
-                                form_layout::kRestPlaces};
+    const QRect geometries[]
+        = {form_layout::kFirstPlace, form_layout::kSecondPlace, form_layout::kThirdPlace, form_layout::kRestPlaces};
     for (std::size_t i = 0; i < m_widgets.resultBoxes.size(); ++i) {
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text%1").arg(i + 2));
@@ -300,10 +302,12 @@ void MainWindow::buildButtonsAndTimers()
 
 void MainWindow::setFocusOrder()
 {
-    const QWidgetList order = {m_widgets.prepareButton,  m_slider,                 m_widgets.targetBox,
-                               m_widgets.resultBoxes[0], m_widgets.resultsButton,  m_widgets.hideResults,
-                               m_widgets.resultBoxes[1], m_widgets.resultBoxes[2], m_widgets.resultBoxes[3],
-                               m_widgets.colourPanels,   m_widgets.runningTime,    m_widgets.simultaneousStart};
+    const QWidgetList order = {m_widgets.prepareButton,  m_slider,
+                               m_widgets.targetBox,      m_widgets.resultBoxes[0],
+                               m_widgets.resultsButton,  m_widgets.hideResults,
+                               m_widgets.resultBoxes[1], m_widgets.resultBoxes[2],
+                               m_widgets.resultBoxes[3], m_widgets.colourPanels,
+                               m_widgets.runningTime,    m_widgets.simultaneousStart};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -49,7 +49,7 @@ bool TargetEdit::showsNothing(char32_t character)
 {
     switch (QChar::category(character)) {
     case QChar::Other_Control: // line breaks, tabs
-    case QChar::Other_Format: // direction marks, zero-width spaces and joiners, the byte-order mark
+    case QChar::Other_Format:  // direction marks, zero-width spaces and joiners, the byte-order mark
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
@@ -72,9 +72,8 @@ QString TargetEdit::kept(const QString &text)
 {
     QString result;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-                                     ? 2
-                                     : 1;
+        const qsizetype length
+            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
         const QStringView character = QStringView(text).sliced(i, length);
         if (isAccepted(character))
             result += character;

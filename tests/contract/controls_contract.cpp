@@ -11,8 +11,8 @@
 namespace {
 
 constexpr std::array kBoxes = {ResultBox::First, ResultBox::Second, ResultBox::Third, ResultBox::Rest};
-constexpr std::array kOptions = {Option::HideResults, Option::ColourPanels, Option::RunningTime,
-                                 Option::SimultaneousStart};
+constexpr std::array kOptions
+    = {Option::HideResults, Option::ColourPanels, Option::RunningTime, Option::SimultaneousStart};
 constexpr std::array kColours = {PanelColour::Running, PanelColour::Finished, PanelColour::Neutral};
 
 // Everything the window shows, to check that an operation changes nothing else.
@@ -160,7 +160,8 @@ void optionsReadAsTheHostTicksThem(ControlsProbe &p)
             p.setTicked(other, false);
         p.setTicked(option, true);
         for (const Option other : kOptions)
-            EXPECT_EQ(p.controls().isTicked(other), other == option) << "ticked " << i << ", read " << static_cast<int>(other);
+            EXPECT_EQ(p.controls().isTicked(other), other == option)
+                << "ticked " << i << ", read " << static_cast<int>(other);
         p.setTicked(option, false);
         EXPECT_FALSE(p.controls().isTicked(option)) << "option " << i;
     }

@@ -20,7 +20,7 @@ bool within(char16_t unit, char16_t first, char16_t last)
 bool wholeInTheCodePage(char16_t unit)
 {
     return within(unit, u'ぁ', u'ん') || within(unit, u'ァ', u'ヶ') || within(unit, u'０', u'９')
-        || within(unit, u'Ａ', u'Ｚ') || within(unit, u'ａ', u'ｚ');
+           || within(unit, u'Ａ', u'Ｚ') || within(unit, u'ａ', u'ｚ');
 }
 
 bool noDoubleByteCharacter(char16_t unit)
@@ -38,7 +38,7 @@ bool isDoubleByteCode(std::int16_t code)
     const unsigned lead = bytes >> 8;
     const unsigned trail = bytes & 0xFF;
     return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && trail >= 0x40 && trail <= 0xFC
-        && trail != 0x7F;
+           && trail != 0x7F;
 }
 
 } // namespace

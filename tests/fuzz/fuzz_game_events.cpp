@@ -47,8 +47,8 @@ private:
 };
 
 const std::array<const char *, 10> kTargets = {"", "30", "0", "-5", "007", "1", "180", "abc", "２", "99999999999"};
-const std::array<Option, 4> kOptions = {Option::HideResults, Option::ColourPanels, Option::RunningTime,
-                                        Option::SimultaneousStart};
+const std::array<Option, 4> kOptions
+    = {Option::HideResults, Option::ColourPanels, Option::RunningTime, Option::SimultaneousStart};
 
 void checkResults(const RecordingControls &controls, const GameRecord &record)
 {

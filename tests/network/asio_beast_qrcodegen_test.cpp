@@ -1,13 +1,13 @@
 // What phone play builds on works on this platform: a Beast HTTP server and
 // WebSocket on 127.0.0.1 through Asio's sockets, and a QR code of a join
 // address.
+#include <qrcodegen.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
-#include <qrcodegen.hpp>
 
 #include <string>
 #include <thread>
@@ -21,7 +21,7 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 // Answers one HTTP request with its target, then echoes one WebSocket message.
-void serve(tcp::acceptor& acceptor)
+void serve(tcp::acceptor &acceptor)
 {
     tcp::socket page = acceptor.accept();
     beast::flat_buffer buffer;
@@ -79,9 +79,9 @@ TEST(AsioBeastQrcodegen, ServesAPageAndAWebSocketOnLoopbackAndDrawsTheJoinAddres
     EXPECT_EQ(closed, websocket::error::closed);
     server.join();
 
-    const auto code = qrcodegen::QrCode::encodeText(
-        "http://192.0.2.1:8765/0123456789abcdef0123456789abcdef", qrcodegen::QrCode::Ecc::MEDIUM);
-    EXPECT_GE(code.getSize(), 25);  // version 2 or larger: 25 modules and up
+    const auto code = qrcodegen::QrCode::encodeText("http://192.0.2.1:8765/0123456789abcdef0123456789abcdef",
+                                                    qrcodegen::QrCode::Ecc::MEDIUM);
+    EXPECT_GE(code.getSize(), 25); // version 2 or larger: 25 modules and up
     // A finder pattern's dark corner at the top left.
     EXPECT_TRUE(code.getModule(0, 0));
     EXPECT_FALSE(code.getModule(1, 1));

@@ -58,7 +58,7 @@ public:
         std::printf("press %d %.1f\n", press.player, press.phoneMs);
         std::fflush(stdout);
     }
-    void seatsChanged(const std::vector<PhoneSeat> &) override {}
+    void seatsChanged(const std::vector<PhoneSeat> &) override { }
 
 private:
     std::mutex m_mutex;

@@ -13,10 +13,10 @@ namespace {
 struct Link
 {
     const char *name;
-    double offsetMs;   // the game's clock reads this much when the phone's reads 0
-    double drift;      // phone seconds gained per game second
+    double offsetMs; // the game's clock reads this much when the phone's reads 0
+    double drift;    // phone seconds gained per game second
     double upMs, downMs, jitterMs;
-    double lossy;      // the share of exchanges that come back late by a whole retransmission
+    double lossy;                          // the share of exchanges that come back late by a whole retransmission
     double intervalToleranceMicros = 1000; // over 30 s
 };
 
@@ -28,10 +28,7 @@ public:
     {
     }
 
-    double phoneMs(double gameMicros) const
-    {
-        return (gameMicros / 1000.0 - m_link.offsetMs) * (1.0 + m_link.drift);
-    }
+    double phoneMs(double gameMicros) const { return (gameMicros / 1000.0 - m_link.offsetMs) * (1.0 + m_link.drift); }
     double gameMicros(double phoneMs) const { return (phoneMs / (1.0 + m_link.drift) + m_link.offsetMs) * 1000.0; }
 
     // An exchange begun at a game time; the page's clock reads to 0.1 ms.

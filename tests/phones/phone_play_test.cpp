@@ -3,27 +3,27 @@
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-#include <nlohmann/json.hpp>
+#include "form_layout.h"
+#include "game_state.h"
 #include "join_window.h"
 #include "local_addresses.h"
 #include "main_window.h"
 #include "phone_play.h"
-#include "form_layout.h"
-#include "game_state.h"
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
 
 #include <QAction>
-#include <QLabel>
-#include <QPushButton>
-#include <QUrl>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 // The program's phone play around the real window, on the offscreen platform.
 class PhonePlayTest : public QObject
@@ -125,7 +125,10 @@ private slots:
         m_clock.micros = 20'000'000;
         say({{"type", "clock"}, {"t0", phoneMs(m_clock.micros) - 0.5}});
         const json answer = hear("clock");
-        say({{"type", "clocked"}, {"t0", answer.at("t0")}, {"g", answer.at("g")}, {"t3", phoneMs(m_clock.micros) + 0.5}});
+        say({{"type", "clocked"},
+             {"t0", answer.at("t0")},
+             {"g", answer.at("g")},
+             {"t3", phoneMs(m_clock.micros) + 0.5}});
 
         auto *prepare = m_window->findChild<QPushButton *>(QStringLiteral("Command1"));
         auto *upper = m_window->findChild<QLabel *>(QStringLiteral("Label1(2)"));
@@ -150,11 +153,11 @@ private slots:
 
     void theDefaultRoutesInterfaceIsReadFromTheRouteTable()
     {
-        const QString table = QStringLiteral(
-            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-            "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
-            "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
-            "wlan0\t0000A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n");
+        const QString table
+            = QStringLiteral("Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                             "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+                             "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                             "wlan0\t0000A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n");
         QCOMPARE(defaultRouteInterface(table), QStringLiteral("wlan0"));
         const QString down = QString(table).replace(QStringLiteral("\t0003\t"), QStringLiteral("\t0002\t"));
         QCOMPARE(defaultRouteInterface(down), QString());

@@ -186,8 +186,9 @@ TEST_F(PhoneRoomTest, ANewRoundReachesEveryPhoneEvenWhereItsPanelIsUnchanged)
     join(1, "B");
     room.showPanel(2, {"準備完了", "", 0});
     room.showRound(4);
-    EXPECT_EQ(last(1), (json{{"type", "panel"}, {"letter", "B"}, {"round", 4}, {"upper", "準備完了"},
-                             {"lower", ""}, {"place", 0}}));
+    EXPECT_EQ(
+        last(1),
+        (json{{"type", "panel"}, {"letter", "B"}, {"round", 4}, {"upper", "準備完了"}, {"lower", ""}, {"place", 0}}));
 }
 
 TEST_F(PhoneRoomTest, PanelsGoToTheirPhoneOnly)
@@ -197,8 +198,10 @@ TEST_F(PhoneRoomTest, PanelsGoToTheirPhoneOnly)
     room.showRound(3);
     const auto heardByC = transport.sent[2].size();
     room.showPanel(2, {"30.016", "0.016", 1});
-    EXPECT_EQ(last(1), (json{{"type", "panel"}, {"letter", "B"}, {"round", 3}, {"upper", "30.016"},
-                             {"lower", "0.016"}, {"place", 1}}));
+    EXPECT_EQ(
+        last(1),
+        (json{
+            {"type", "panel"}, {"letter", "B"}, {"round", 3}, {"upper", "30.016"}, {"lower", "0.016"}, {"place", 1}}));
     EXPECT_EQ(transport.sent[2].size(), heardByC) << "C's phone hears nothing of B's panel";
 }
 

@@ -1,6 +1,5 @@
 #include "phone_server.h"
 
-
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
 
@@ -41,7 +40,7 @@ public:
         m_presses.push_back(press);
         m_changed.notify_all();
     }
-    void seatsChanged(const std::vector<PhoneSeat> &) override {}
+    void seatsChanged(const std::vector<PhoneSeat> &) override { }
     std::vector<PhonePress> presses()
     {
         std::lock_guard lock(m_mutex);
@@ -164,8 +163,9 @@ TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
     EXPECT_EQ(page.body(), kPage);
     EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
     EXPECT_NE(page["Content-Security-Policy"].find("default-src 'none'"), std::string::npos);
-    for (const std::string &target : std::vector<std::string>{"/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/",
-                                     "/" + kToken + "/ws", "/x/" + kToken, "/favicon.ico"}) {
+    for (const std::string &target :
+         std::vector<std::string>{"/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/",
+                                  "/" + kToken + "/ws", "/x/" + kToken, "/favicon.ico"}) {
         const auto response = get(target);
         EXPECT_EQ(response.result(), http::status::not_found) << target;
         EXPECT_EQ(response.body(), "") << target;
@@ -200,9 +200,11 @@ TEST_F(PhoneServerTest, APhoneJoinsSetsItsClockAndPresses)
 
 TEST_F(PhoneServerTest, ARequestBeyondALimitIsDroppedUnanswered)
 {
-    const std::string longHeader = "GET /" + kToken + " HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(5000, 'a') + "\r\n\r\n";
+    const std::string longHeader
+        = "GET /" + kToken + " HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(5000, 'a') + "\r\n\r\n";
     EXPECT_EQ(rawExchange(longHeader), "");
-    const std::string longBody = "POST /" + kToken + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'b');
+    const std::string longBody
+        = "POST /" + kToken + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'b');
     EXPECT_EQ(rawExchange(longBody), "");
     EXPECT_EQ(rawExchange("NONSENSE\r\n\r\n"), "");
 }
@@ -253,7 +255,8 @@ TEST_F(PhoneServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce)
 
     held.clear();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (rawExchange("GET /" + kToken + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").starts_with("HTTP/1.1 200"))
+        if (rawExchange("GET /" + kToken + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                .starts_with("HTTP/1.1 200"))
             return;
         std::this_thread::sleep_for(10ms); // the server hears of the closed ones in its own time
     }

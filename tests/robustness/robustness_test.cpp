@@ -55,10 +55,7 @@ private:
         QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text, autoRepeat);
         QApplication::sendEvent(prepare(), &press);
     }
-    void letter(int index, bool autoRepeat = false)
-    {
-        key(Qt::Key_A + index, QString(QChar('a' + index)), autoRepeat);
-    }
+    void letter(int index, bool autoRepeat = false) { key(Qt::Key_A + index, QString(QChar('a' + index)), autoRepeat); }
     // Every text the window shows, in one string.
     QString everythingShown() const
     {
@@ -68,9 +65,11 @@ private:
                 shown += label->objectName() + u'=' + label->text() + u';';
         }
         for (const QLineEdit *box : m_window->findChildren<QLineEdit *>())
-            shown += box->objectName() + u'=' + box->text() + (box->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
+            shown += box->objectName() + u'=' + box->text()
+                     + (box->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
         for (const QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
-            shown += button->objectName() + u'=' + button->text() + (button->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
+            shown += button->objectName() + u'=' + button->text()
+                     + (button->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
         return shown;
     }
 
@@ -109,8 +108,8 @@ void RobustnessTest::keyFloodChangesNoRecordedResult()
 
     // Letters interleaved with automatic repeats, digits, function and arrow keys;
     // a Results click between bursts.
-    const int otherKeys[] = {Qt::Key_0, Qt::Key_9, Qt::Key_F1, Qt::Key_F12, Qt::Key_Left, Qt::Key_Escape,
-                             Qt::Key_Shift, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home};
+    const int otherKeys[] = {Qt::Key_0,      Qt::Key_9,     Qt::Key_F1,        Qt::Key_F12,    Qt::Key_Left,
+                             Qt::Key_Escape, Qt::Key_Shift, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home};
     auto *results = child<QPushButton>(QStringLiteral("Command2"));
     long memoryAfterFirstBurst = 0;
     constexpr int kEvents = 100'000;
@@ -213,7 +212,8 @@ void RobustnessTest::windowAbuseLeavesSizeResultsAndCountdownAlone()
     }
     QCOMPARE(steps.size(), 5);
     for (qsizetype i = 0; i < steps.size(); ++i)
-        QVERIFY2(qAbs(steps[i] - 1000 * (i + 1)) < 150, qPrintable(QStringLiteral("step %1 at %2 ms").arg(i).arg(steps[i])));
+        QVERIFY2(qAbs(steps[i] - 1000 * (i + 1)) < 150,
+                 qPrintable(QStringLiteral("step %1 at %2 ms").arg(i).arg(steps[i])));
     QCOMPARE(banner->text(), QStringLiteral("実行中"));
     QVERIFY(m_window->game().anyClockRunning());
     QCOMPARE(m_window->size(), size);

@@ -16,7 +16,7 @@ struct RankingCase
     std::int32_t target;
     std::vector<Stop> stops;
     std::array<const char *, 4> boxes; // first, second, third, fourth onward
-    const char *said;                   // what a screen reader is asked to say
+    const char *said;                  // what a screen reader is asked to say
 
     friend void PrintTo(const RankingCase &c, std::ostream *os)
     {
@@ -56,25 +56,31 @@ TEST_P(RankingTest, ResultsRankBySmallestDifference)
 INSTANTIATE_TEST_SUITE_P(
     Rankings, RankingTest,
     ::testing::Values(
-        RankingCase{"Closest", 30, {{'B', 30016}, {'D', 29500}, {'A', 31200}}, {"B", "D", "A", ""}, "1位 B、2位 D、3位 A"},
+        RankingCase{
+            "Closest", 30, {{'B', 30016}, {'D', 29500}, {'A', 31200}}, {"B", "D", "A", ""}, "1位 B、2位 D、3位 A"},
         RankingCase{"FourthOnwardAsAList",
                     30,
                     {{'A', 36000}, {'K', 35000}, {'D', 34000}, {'C', 33000}, {'B', 32000}, {'E', 31000}},
                     {"E", "B", "C", "D K A "},
                     "1位 E、2位 B、3位 C、4位以下 D K A"},
-        RankingCase{"OnlyDifferencesBelowTheTargetQualify", 10, {{'X', 25000}, {'W', 20000}, {'V', 300}},
-                    {"V", "", "", ""}, "1位 V"},
+        RankingCase{"OnlyDifferencesBelowTheTargetQualify",
+                    10,
+                    {{'X', 25000}, {'W', 20000}, {'V', 300}},
+                    {"V", "", "", ""},
+                    "1位 V"},
         RankingCase{"StoppingAtOnceDiffersByTheWholeTarget", 10, {{'M', 0}}, {"", "", "", ""}, "順位なし"},
         RankingCase{"EqualDifferencesRankOnlyTheLowestLetter",
                     30,
                     {{'B', 29500}, {'A', 30500}, {'C', 30700}},
-                    {"A", "C", "", ""}, "1位 A、2位 C"},
+                    {"A", "C", "", ""},
+                    "1位 A、2位 C"},
         RankingCase{"ExactlyOnTargetIsNoResult", 30, {{'A', 30000}, {'B', 31000}}, {"B", "", "", ""}, "1位 B"},
         // Both show 0.500; the measured differences, 0.5005 and 0.5, decide.
         RankingCase{"EqualShownDifferencesRankByTheMeasuredOnes",
                     30,
                     {{'A', 29499.5}, {'B', 30500}, {'C', 30700}},
-                    {"B", "A", "C", ""}, "1位 B、2位 A、3位 C"},
+                    {"B", "A", "C", ""},
+                    "1位 B、2位 A、3位 C"},
         RankingCase{"ZeroTargetRanksNobody", 0, {{'A', 1000}}, {"", "", "", ""}, "順位なし"},
         RankingCase{"NegativeTargetRanksNobody", -3, {{'A', 1000}}, {"", "", "", ""}, "順位なし"},
         RankingCase{"NobodyStopped", 30, {}, {"", "", "", ""}, "順位なし"}),

@@ -72,10 +72,12 @@ inline QByteArray fontWithoutDigits(const QString &family)
     u16(cmap, 3); // Windows, Unicode
     u16(cmap, 1);
     u32(cmap, 12);
-    for (const quint32 value : {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0x41u, 0xFFFFu, 0u, 0x41u, 0xFFFFu, (1u - 0x41u) & 0xFFFFu, 1u, 0u, 0u})
+    for (const quint32 value :
+         {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0x41u, 0xFFFFu, 0u, 0x41u, 0xFFFFu, (1u - 0x41u) & 0xFFFFu, 1u, 0u, 0u})
         u16(cmap, value);
 
-    const QList<std::pair<int, QString>> names = {{1, family}, {2, QStringLiteral("Regular")}, {4, family}, {6, family}};
+    const QList<std::pair<int, QString>> names
+        = {{1, family}, {2, QStringLiteral("Regular")}, {4, family}, {6, family}};
     QByteArray strings;
     QByteArray name;
     u16(name, 0);
@@ -95,9 +97,9 @@ inline QByteArray fontWithoutDigits(const QString &family)
     u32(post, 0x00030000);
     zeros(post, 28);
 
-    const QList<std::pair<QByteArray, QByteArray>> tables = {
-        {"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx},
-        {"loca", loca}, {"maxp", maxp}, {"name", name}, {"post", post}};
+    const QList<std::pair<QByteArray, QByteArray>> tables
+        = {{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx},
+           {"loca", loca}, {"maxp", maxp}, {"name", name}, {"post", post}};
     QByteArray font;
     u32(font, 0x00010000);
     u16(font, quint32(tables.size()));

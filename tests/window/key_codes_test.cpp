@@ -34,7 +34,8 @@ QKeyEvent eventOf(const LayoutKey &key)
         if (const char *found = std::strchr(rows[row], key.usLetter))
             scanCode = firstScanCodes[row] + static_cast<quint32>(found - rows[row]);
     }
-    return QKeyEvent(QEvent::KeyPress, key.qtKey, modifiers, scanCode, quint32(key.usLetter), key.shifted ? 1 : 0, text);
+    return QKeyEvent(QEvent::KeyPress, key.qtKey, modifiers, scanCode, quint32(key.usLetter), key.shifted ? 1 : 0,
+                     text);
 #elif defined(Q_OS_MACOS)
     const char *ansi = "ASDFHGZXCV\0BQWERYT\0\0\0\0\0\0\0\0\0\0\0\0OU\0IP\0LJ\0K\0\0\0\0NM";
     quint32 code = 0;

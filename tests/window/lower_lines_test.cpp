@@ -139,9 +139,11 @@ void LowerLinesTest::aChangeOfBackgroundTakesItsOwnInks()
     QFETCH(qreal, ratio);
     OneLine one;
     const QString time = QStringLiteral("30.016");
-    QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, ratio), one.labelShowing(time, kRunning, QImage::Format_RGB32, ratio));
+    QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, ratio),
+             one.labelShowing(time, kRunning, QImage::Format_RGB32, ratio));
     one.lines.setLineBackground(1, QPalette::AlternateBase);
-    QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, ratio), one.labelShowing(time, kFinished, QImage::Format_RGB32, ratio));
+    QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, ratio),
+             one.labelShowing(time, kFinished, QImage::Format_RGB32, ratio));
 }
 
 void LowerLinesTest::aChangeOfFontOrColourDrawsAnew_data()
@@ -170,7 +172,8 @@ void LowerLinesTest::aChangeOfFontOrColourDrawsAnew()
         palette.setColor(QPalette::Base, background);
         one.lines.setPalette(palette);
     }
-    QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, 1), one.labelShowing(time, background, QImage::Format_RGB32, 1));
+    QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, 1),
+             one.labelShowing(time, background, QImage::Format_RGB32, 1));
 }
 
 void LowerLinesTest::aFontWithoutDigitsDrawsAsALabelDoes()
@@ -218,7 +221,10 @@ void LowerLinesTest::aFrameRepaintsOnlyWhatChanged()
     OneLine reference;
     reference.lines.setFont(lines->font());
 
-    const QStringList frames = {QStringLiteral("0.019"), QStringLiteral("0.038"), QStringLiteral("0.057"), QStringLiteral("0.999"), QStringLiteral("1.018"), QStringLiteral("9.998"), QStringLiteral("10.017"), QStringLiteral("10.036"), QStringLiteral("99.995"), QStringLiteral("100.014")};
+    const QStringList frames
+        = {QStringLiteral("0.019"),  QStringLiteral("0.038"),  QStringLiteral("0.057"),  QStringLiteral("0.999"),
+           QStringLiteral("1.018"),  QStringLiteral("9.998"),  QStringLiteral("10.017"), QStringLiteral("10.036"),
+           QStringLiteral("99.995"), QStringLiteral("100.014")};
     QString before;
     for (const QString &text : frames) {
         paints.region = QRegion();

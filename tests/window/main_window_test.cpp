@@ -1,7 +1,7 @@
 #include "announcer.h"
+#include "controls.h"
 #include "fake_key_clock.h"
 #include "game_state.h"
-#include "controls.h"
 #include "main_window.h"
 #include "us_keyboard.h"
 #include "window_fixture.h"
@@ -201,11 +201,16 @@ void MainWindowTest::focusMovesInOrder_data()
     QTest::addColumn<bool>("resultsShown");
     QTest::addColumn<QStringList>("order");
     // Hidden controls take no focus.
-    QTest::newRow("at start") << false
-                              << QStringList{QStringLiteral("Slider1"), QStringLiteral("Text1"), QStringLiteral("Check2"), QStringLiteral("Check3"), QStringLiteral("Check4"), QStringLiteral("Check5"), QStringLiteral("Command1")};
-    QTest::newRow("with results") << true
-                                  << QStringList{QStringLiteral("Slider1"), QStringLiteral("Text1"), QStringLiteral("Text2"), QStringLiteral("Command2"), QStringLiteral("Check2"), QStringLiteral("Text3"), QStringLiteral("Text4"),
-                                                 QStringLiteral("Text5"), QStringLiteral("Check3"), QStringLiteral("Check4"), QStringLiteral("Check5"), QStringLiteral("Command1")};
+    QTest::newRow("at start") << false << QStringList{QStringLiteral("Slider1"), QStringLiteral("Text1"),
+                                                      QStringLiteral("Check2"),  QStringLiteral("Check3"),
+                                                      QStringLiteral("Check4"),  QStringLiteral("Check5"),
+                                                      QStringLiteral("Command1")};
+    QTest::newRow("with results") << true << QStringList{QStringLiteral("Slider1"), QStringLiteral("Text1"),
+                                                         QStringLiteral("Text2"),   QStringLiteral("Command2"),
+                                                         QStringLiteral("Check2"),  QStringLiteral("Text3"),
+                                                         QStringLiteral("Text4"),   QStringLiteral("Text5"),
+                                                         QStringLiteral("Check3"),  QStringLiteral("Check4"),
+                                                         QStringLiteral("Check5"),  QStringLiteral("Command1")};
 }
 
 void MainWindowTest::focusMovesInOrder()
@@ -282,7 +287,7 @@ void MainWindowTest::letterKeysReachTheGame_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<char>("position"); // the letter a US keyboard has at the key
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<char>("player");   // 0: nobody's key
+    QTest::addColumn<char>("player"); // 0: nobody's key
 
     const Qt::KeyboardModifiers none;
     QTest::newRow("lower case") << int(Qt::Key_B) << "b" << 'B' << none << 'B';
@@ -340,8 +345,8 @@ void MainWindowTest::spaceAndEnterPrepareANewRound_data()
         const QByteArray held = repeats ? ", held" : "";
         QTest::newRow("space" + held) << int(Qt::Key_Space) << Qt::KeyboardModifiers() << repeats;
         QTest::newRow("enter" + held) << int(Qt::Key_Return) << Qt::KeyboardModifiers() << repeats;
-        QTest::newRow("keypad enter" + held) << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
-                                             << repeats;
+        QTest::newRow("keypad enter" + held)
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << repeats;
     }
 }
 
@@ -419,10 +424,14 @@ void MainWindowTest::optionLabelsToggleNothing_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("box");
-    QTest::newRow("結果非表示") << "Label3" << "Check2";
-    QTest::newRow("Time表示") << "Label7" << "Check4";
-    QTest::newRow("BackColor") << "Label5" << "Check3";
-    QTest::newRow("一斉同時") << "Label8" << "Check5";
+    QTest::newRow("結果非表示") << "Label3"
+                                << "Check2";
+    QTest::newRow("Time表示") << "Label7"
+                              << "Check4";
+    QTest::newRow("BackColor") << "Label5"
+                               << "Check3";
+    QTest::newRow("一斉同時") << "Label8"
+                              << "Check5";
 }
 
 void MainWindowTest::optionLabelsToggleNothing()
@@ -507,7 +516,8 @@ void MainWindowTest::refusedTargetLeavesTheRoundAlone()
     QCOMPARE(prepare()->text(), QStringLiteral("準備完了"));
     QCOMPARE(targetBox()->text(), QStringLiteral("1.5"));
     QVERIFY(child(QStringLiteral("TargetNote"))->isVisible());
-    QCOMPARE(child<QLabel>(QStringLiteral("TargetNote"))->text(), QStringLiteral("挑戦時間には整数の秒数を入力してください"));
+    QCOMPARE(child<QLabel>(QStringLiteral("TargetNote"))->text(),
+             QStringLiteral("挑戦時間には整数の秒数を入力してください"));
     QVERIFY(m_window->game().anyClockRunning());
 }
 
@@ -588,7 +598,8 @@ void MainWindowTest::screenReadersCanNameTheControls()
     m_clock.advanceMs(29'000);
     pressKey(prepare(), Qt::Key_B, QStringLiteral("b"));
     QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
-    const QStringList places = {QStringLiteral("1位"), QStringLiteral("2位"), QStringLiteral("3位"), QStringLiteral("4位以下")};
+    const QStringList places
+        = {QStringLiteral("1位"), QStringLiteral("2位"), QStringLiteral("3位"), QStringLiteral("4位以下")};
     for (int i = 0; i < places.size(); ++i) {
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(child(QStringLiteral("Text%1").arg(i + 2)));
         QCOMPARE(box->text(QAccessible::Name), places[i]);

@@ -50,7 +50,7 @@ void MonotonicClockTest::readingsAreStartStamps()
 
 void MonotonicClockTest::pressesAreHeldWithinTheirEventsMillisecond_data()
 {
-    QTest::addColumn<qint64>("receipt"); // microseconds on the steady clock
+    QTest::addColumn<qint64>("receipt");  // microseconds on the steady clock
     QTest::addColumn<quint32>("eventMs"); // the platform's stamp of the key event
     QTest::addColumn<qint64>("stamp");
     const qint64 ms = 5'000'000; // 5,000 s after the system started
@@ -65,7 +65,8 @@ void MonotonicClockTest::pressesAreHeldWithinTheirEventsMillisecond_data()
     const qint64 wrap = qint64(1) << 32;
     QTest::newRow("received just after the wrap, stamped before it")
         << (wrap + 2) * 1000 + 100 << quint32(0xFFFFFFFF) << (wrap - 1) * 1000 + 999;
-    QTest::newRow("received and stamped just after the wrap") << (wrap + 1) * 1000 + 400 << quint32(1) << (wrap + 1) * 1000 + 400;
+    QTest::newRow("received and stamped just after the wrap")
+        << (wrap + 1) * 1000 + 400 << quint32(1) << (wrap + 1) * 1000 + 400;
     QTest::newRow("second wrap") << (2 * wrap + 10) * 1000 + 999 << quint32(10) << (2 * wrap + 10) * 1000 + 999;
 }
 

@@ -31,7 +31,9 @@ void PanelColoursTest::panelColoursCoverFrameAndLines()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *prepare = child<QPushButton>(window, QStringLiteral("Command1"));
     const QString n = QStringLiteral("(4)");
-    const QList<QWidget *> parts = {child(window, QStringLiteral("Frame1") + n), child(window, QStringLiteral("Label1") + n), child(window, QStringLiteral("Label2") + n)};
+    const QList<QWidget *> parts
+        = {child(window, QStringLiteral("Frame1") + n), child(window, QStringLiteral("Label1") + n),
+           child(window, QStringLiteral("Label2") + n)};
     auto expectColour = [&parts](const QColor &colour) {
         for (QWidget *part : parts)
             QCOMPARE(shownBackground(*part), colour);
@@ -84,7 +86,10 @@ void PanelColoursTest::panelsAreOneFlatColour()
     for (int y = linesTop; y < image.height() - 4; ++y) {
         for (int x = 3; x < image.width() - 4; ++x) {
             if (image.pixelColor(x, y) != expected)
-                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(image.pixelColor(x, y).name(), expected.name())));
         }
     }
 

@@ -48,7 +48,8 @@ void PanelFrameTest::borderAndLetterLookAsDesigned_data()
         for (const int pixels : {12, 18}) {
             const QString font = QStringLiteral(", %1 px").arg(pixels);
             QTest::newRow(qPrintable(style + font)) << style << pixels << PanelColour::Neutral;
-            QTest::newRow(qPrintable(style + font + QStringLiteral(", running"))) << style << pixels << PanelColour::Running;
+            QTest::newRow(qPrintable(style + font + QStringLiteral(", running")))
+                << style << pixels << PanelColour::Running;
         }
     }
 }
@@ -82,7 +83,8 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
     const int w = image.width();
     const int h = image.height();
     // As shown: a palette's colour may be finer than a pixel's.
-    const QColor background((colour == PanelColour::Running ? kRunning : QApplication::palette().color(QPalette::Button)).rgb());
+    const QColor background(
+        (colour == PanelColour::Running ? kRunning : QApplication::palette().color(QPalette::Button)).rgb());
     const QColor shadow(frame->palette().color(QPalette::Mid).rgb());
     const QColor light(frame->palette().color(QPalette::Light).rgb());
     QVERIFY(shadow != background && light != background && shadow != light);
@@ -93,8 +95,12 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
     while (top < kLinesTop && image.pixelColor(0, top) != shadow)
         ++top;
     QVERIFY2(top < kLinesTop - 1, "the border begins above the upper line");
-    for (const auto &[x, y, want] : {std::tuple{0, h / 2, shadow}, {1, h / 2, light}, {w - 2, h / 2, shadow},
-                                     {w - 1, h / 2, light}, {w / 2, h - 2, shadow}, {w / 2, h - 1, light}}) {
+    for (const auto &[x, y, want] : {std::tuple{0, h / 2, shadow},
+                                     {1, h / 2, light},
+                                     {w - 2, h / 2, shadow},
+                                     {w - 1, h / 2, light},
+                                     {w / 2, h - 2, shadow},
+                                     {w / 2, h - 1, light}}) {
         QVERIFY2(image.pixelColor(x, y) == want, qPrintable(describe(image, x, y)));
     }
 
@@ -135,10 +141,15 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
     QVERIFY2(!ink.isEmpty(), "the letter shows");
     QVERIFY2(ink.left() >= gapLeft + 2 && ink.right() <= gapRight - 3,
              qPrintable(QStringLiteral("ink from %1 to %2, gap from %3 to %4")
-                            .arg(ink.left()).arg(ink.right()).arg(gapLeft).arg(gapRight - 1)));
+                            .arg(ink.left())
+                            .arg(ink.right())
+                            .arg(gapLeft)
+                            .arg(gapRight - 1)));
     QVERIFY2(gapRight - gapLeft <= ink.width() + 8, "the gap is the letter's");
-    QVERIFY2(top - ink.top() >= ink.height() / 4.0 && ink.bottom() - top >= ink.height() / 4.0,
-             qPrintable(QStringLiteral("ink from row %1 to %2, the top edge at %3").arg(ink.top()).arg(ink.bottom()).arg(top)));
+    QVERIFY2(
+        top - ink.top() >= ink.height() / 4.0 && ink.bottom() - top >= ink.height() / 4.0,
+        qPrintable(
+            QStringLiteral("ink from row %1 to %2, the top edge at %3").arg(ink.top()).arg(ink.bottom()).arg(top)));
     QImage frameAlone(frame->size(), QImage::Format_RGB32);
     frame->render(&frameAlone, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     QCOMPARE(inkOf(frameAlone), ink);

@@ -39,12 +39,15 @@ void TargetEditTest::invisibleCharacters()
     QTest::newRow("carriage return and line break") << QStringLiteral("45\r\n") << QStringLiteral("45");
     QTest::newRow("tab between") << QStringLiteral("3\t0") << QStringLiteral("30");
     QTest::newRow("right-to-left mark before") << QStringLiteral("\u200f30") << QStringLiteral("30");
-    QTest::newRow("left-to-right mark and isolate") << QStringLiteral("\u200e\u2066３０\u2069") << QStringLiteral("３０");
+    QTest::newRow("left-to-right mark and isolate")
+        << QStringLiteral("\u200e\u2066３０\u2069") << QStringLiteral("３０");
     QTest::newRow("zero-width space and joiner") << QStringLiteral("1\u200b2\u200d") << QStringLiteral("12");
     QTest::newRow("byte-order mark") << QStringLiteral("\ufeff60") << QStringLiteral("60");
     QTest::newRow("line and paragraph separators") << QStringLiteral("7\u20280\u2029") << QStringLiteral("70");
-    QTest::newRow("language tag, beyond the first plane") << QStringLiteral("\U000E00014\U000E007F5") << QStringLiteral("45");
-    QTest::newRow("a character beyond the first plane that shows") << QStringLiteral("4\U0001F6005") << QStringLiteral("4\U0001F6005");
+    QTest::newRow("language tag, beyond the first plane")
+        << QStringLiteral("\U000E00014\U000E007F5") << QStringLiteral("45");
+    QTest::newRow("a character beyond the first plane that shows")
+        << QStringLiteral("4\U0001F6005") << QStringLiteral("4\U0001F6005");
     QTest::newRow("nothing but invisible") << QStringLiteral("\u200f\n") << QString();
     QTest::newRow("what shows is kept, wrong or not") << QStringLiteral("1.5 秒") << QStringLiteral("1.5 秒");
 }
@@ -97,30 +100,52 @@ void TargetEditTest::targetFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("digit") << "7" << "7";
-    QTest::newRow("letter") << "a" << "";
-    QTest::newRow("space") << " " << "";
-    QTest::newRow("minus") << "-" << "";
-    QTest::newRow("point") << "." << "";
-    QTest::newRow("colon after the digits") << ":" << "";
-    QTest::newRow("full-width digit") << "５" << "５";
-    QTest::newRow("hiragana") << "あ" << "あ";
-    QTest::newRow("kanji") << "秒" << "秒";
-    QTest::newRow("half-width katakana") << "ｱ" << "";
-    QTest::newRow("Latin-1 letter") << "é" << "";
-    QTest::newRow("Hangul, not in the code page") << "한" << "";
-    QTest::newRow("emoji") << "😀" << "";
+    QTest::newRow("digit") << "7"
+                           << "7";
+    QTest::newRow("letter") << "a"
+                            << "";
+    QTest::newRow("space") << " "
+                           << "";
+    QTest::newRow("minus") << "-"
+                           << "";
+    QTest::newRow("point") << "."
+                           << "";
+    QTest::newRow("colon after the digits") << ":"
+                                            << "";
+    QTest::newRow("full-width digit") << "５"
+                                      << "５";
+    QTest::newRow("hiragana") << "あ"
+                              << "あ";
+    QTest::newRow("kanji") << "秒"
+                           << "秒";
+    QTest::newRow("half-width katakana") << "ｱ"
+                                         << "";
+    QTest::newRow("Latin-1 letter") << "é"
+                                    << "";
+    QTest::newRow("Hangul, not in the code page") << "한"
+                                                  << "";
+    QTest::newRow("emoji") << "😀"
+                           << "";
     // Code page 932 is not plain Shift_JIS: it has NEC's and IBM's extensions
     // and maps some codes to other characters.
-    QTest::newRow("full-width tilde U+FF5E, 932 only") << "～" << "～";
-    QTest::newRow("wave dash U+301C, Shift_JIS only") << "〜" << "";
-    QTest::newRow("parallel U+2225, 932 only") << "∥" << "∥";
-    QTest::newRow("double vertical line U+2016, Shift_JIS only") << "‖" << "";
-    QTest::newRow("circled one, NEC extension") << "①" << "①";
-    QTest::newRow("full-width not sign U+FFE2, 932") << "￢" << "￢";
-    QTest::newRow("not sign U+00AC, Shift_JIS only") << "¬" << "";
-    QTest::newRow("minus sign U+2212, Shift_JIS only") << "−" << "";
-    QTest::newRow("partly refused") << "5a６" << "5６";
+    QTest::newRow("full-width tilde U+FF5E, 932 only") << "～"
+                                                       << "～";
+    QTest::newRow("wave dash U+301C, Shift_JIS only") << "〜"
+                                                      << "";
+    QTest::newRow("parallel U+2225, 932 only") << "∥"
+                                               << "∥";
+    QTest::newRow("double vertical line U+2016, Shift_JIS only") << "‖"
+                                                                 << "";
+    QTest::newRow("circled one, NEC extension") << "①"
+                                                << "①";
+    QTest::newRow("full-width not sign U+FFE2, 932") << "￢"
+                                                     << "￢";
+    QTest::newRow("not sign U+00AC, Shift_JIS only") << "¬"
+                                                     << "";
+    QTest::newRow("minus sign U+2212, Shift_JIS only") << "−"
+                                                       << "";
+    QTest::newRow("partly refused") << "5a６"
+                                    << "5６";
 }
 
 void TargetEditTest::targetFilter()

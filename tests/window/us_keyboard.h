@@ -21,11 +21,11 @@ inline std::uint32_t xkbCodeAt(char usLetter)
 
 inline std::uint32_t macCodeAt(char usLetter)
 {
-    static const std::map<char, std::uint32_t> kCodes = {
-        {'A', 0x00}, {'S', 0x01}, {'D', 0x02}, {'F', 0x03}, {'H', 0x04}, {'G', 0x05}, {'Z', 0x06},
-        {'X', 0x07}, {'C', 0x08}, {'V', 0x09}, {'B', 0x0B}, {'Q', 0x0C}, {'W', 0x0D}, {'E', 0x0E},
-        {'R', 0x0F}, {'Y', 0x10}, {'T', 0x11}, {'O', 0x1F}, {'U', 0x20}, {'I', 0x22}, {'P', 0x23},
-        {'L', 0x25}, {'J', 0x26}, {'K', 0x28}, {'N', 0x2D}, {'M', 0x2E}};
+    static const std::map<char, std::uint32_t> kCodes
+        = {{'A', 0x00}, {'S', 0x01}, {'D', 0x02}, {'F', 0x03}, {'H', 0x04}, {'G', 0x05}, {'Z', 0x06},
+           {'X', 0x07}, {'C', 0x08}, {'V', 0x09}, {'B', 0x0B}, {'Q', 0x0C}, {'W', 0x0D}, {'E', 0x0E},
+           {'R', 0x0F}, {'Y', 0x10}, {'T', 0x11}, {'O', 0x1F}, {'U', 0x20}, {'I', 0x22}, {'P', 0x23},
+           {'L', 0x25}, {'J', 0x26}, {'K', 0x28}, {'N', 0x2D}, {'M', 0x2E}};
     const auto found = kCodes.find(usLetter);
     return found == kCodes.end() ? 0xFFFF : found->second;
 }

@@ -72,7 +72,8 @@ public:
 
     void setTicked(Option option, bool ticked) override
     {
-        static const QLatin1StringView kNames[] = {QLatin1StringView("Check2"), QLatin1StringView("Check3"), QLatin1StringView("Check4"), QLatin1StringView("Check5")};
+        static const QLatin1StringView kNames[] = {QLatin1StringView("Check2"), QLatin1StringView("Check3"),
+                                                   QLatin1StringView("Check4"), QLatin1StringView("Check5")};
         auto *box = child<QCheckBox>(QString(kNames[static_cast<int>(option)]));
         if (box->isChecked() != ticked)
             QTest::mouseClick(box, Qt::LeftButton);
