@@ -32,9 +32,7 @@ void OptionBoxTest::theWholeBoxTakesTheClick()
 {
     QFETCH(QString, style);
     QFETCH(QString, name);
-    const QString previous = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create(style));
-    const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
+    const StyleScope styled(style);
     FakeKeyClock clock;
     MainWindow window(clock);
     window.show();

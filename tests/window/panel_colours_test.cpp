@@ -63,9 +63,7 @@ void PanelColoursTest::panelsAreOneFlatColour()
 {
     QFETCH(QString, style);
     QFETCH(PanelColour, colour);
-    const QString previous = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create(style));
-    const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
+    const StyleScope styled(style);
     FakeKeyClock clock;
     MainWindow window(clock);
     window.show();

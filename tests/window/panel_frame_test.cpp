@@ -59,16 +59,12 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
     QFETCH(QString, style);
     QFETCH(int, fontPixels);
     QFETCH(PanelColour, colour);
-    const QString previousStyle = QApplication::style()->name();
+    const StyleScope styled(style);
     const QFont previousFont = QApplication::font();
-    QApplication::setStyle(QStyleFactory::create(style));
     QFont font = previousFont;
     font.setPixelSize(fontPixels);
     QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] {
-        QApplication::setFont(previousFont);
-        QApplication::setStyle(QStyleFactory::create(previousStyle));
-    });
+    const auto restore = qScopeGuard([&] { QApplication::setFont(previousFont); });
     FakeKeyClock clock;
     MainWindow window(clock);
     window.show();

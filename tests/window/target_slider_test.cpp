@@ -128,9 +128,7 @@ void TargetSliderTest::theGrooveShowsNoRange_data()
 void TargetSliderTest::theGrooveShowsNoRange()
 {
     QFETCH(QString, style);
-    const QString previous = QApplication::style()->name();
-    QApplication::setStyle(QStyleFactory::create(style));
-    const auto restore = qScopeGuard([previous] { QApplication::setStyle(QStyleFactory::create(previous)); });
+    const StyleScope styled(style);
     cleanup();
     init();
 

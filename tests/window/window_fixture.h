@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 // What the window tests share, written out from the form's design rather than
@@ -22,6 +24,23 @@ inline QRect twips(int left, int top, int width, int height)
 // A panel's background while its player's clock runs, and once it has stopped.
 inline const QColor kRunning(192, 255, 255);
 inline const QColor kFinished(255, 224, 192);
+
+// The application in another widget style for as long as this lives.
+class StyleScope
+{
+public:
+    explicit StyleScope(const QString &style)
+        : m_previous(QApplication::style()->name())
+    {
+        QApplication::setStyle(QStyleFactory::create(style));
+    }
+    ~StyleScope() { QApplication::setStyle(QStyleFactory::create(m_previous)); }
+    StyleScope(const StyleScope &) = delete;
+    StyleScope &operator=(const StyleScope &) = delete;
+
+private:
+    const QString m_previous;
+};
 
 // The control of that name under root; a test without it cannot go on.
 template<typename T = QWidget>
