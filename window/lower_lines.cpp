@@ -96,8 +96,9 @@ void LowerLines::setText(int n, const QString &text)
     if (text == line.text)
         return;
     const auto [from, to] = changedColumns(line.text, text);
+    const qsizetype same = std::mismatch(text.begin(), text.end(), line.text.begin(), line.text.end()).first - text.begin();
+    line.placedCharacters = std::min(line.placedCharacters, same);
     line.text = text;
-    line.placedGeneration = 0;
     if (to <= from)
         return;
     // The changes of a frame are handed to the repaint in one region.
@@ -137,12 +138,21 @@ void LowerLines::setLineBackground(int n, QPalette::ColorRole role)
 
 void LowerLines::place(Line &line, int ratio, QRgb pen, QRgb background)
 {
-    line.placed.clear();
+    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background))
+        line.placedCharacters = 0;
+    while (!line.placed.empty() && line.placed.back().character >= line.placedCharacters)
+        line.placed.pop_back();
     line.placedExactly = true;
     qreal x = 0;
+    for (qsizetype n = 0; n < line.placedCharacters; ++n)
+        x += m_glyphs.advance(GlyphCache::indexOf(line.text[n]));
     int inked = INT_MIN; // the first column after the last ink placed
-    for (const QChar c : line.text) {
-        const int i = GlyphCache::indexOf(c);
+    for (const Placed &each : line.placed) {
+        line.placedExactly = line.placedExactly && each.left >= inked;
+        inked = each.left + each.ink->image.width();
+    }
+    for (qsizetype n = line.placedCharacters; n < line.text.size(); ++n) {
+        const int i = GlyphCache::indexOf(line.text[n]);
         // In sixty-fourths of a device pixel, as glyph positions are kept.
         const long position = std::lround(x * ratio * 64);
         const GlyphCache::Ink &ink = m_glyphs.ink(i, static_cast<int>(position % 64), pen, background);
@@ -153,8 +163,9 @@ void LowerLines::place(Line &line, int ratio, QRgb pen, QRgb background)
         // Two glyphs that ink one column: only blending both gets it right.
         line.placedExactly = line.placedExactly && left >= inked;
         inked = left + ink.image.width();
-        line.placed.push_back({&ink, left});
+        line.placed.push_back({&ink, left, n});
     }
+    line.placedCharacters = line.text.size();
     line.placedGeneration = m_glyphs.generation();
     line.placedColours = {pen, background};
 }
@@ -163,7 +174,8 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
                           QRgb background)
 {
     m_glyphs.setDevice(target.format(), ratio);
-    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background))
+    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background)
+        || line.placedCharacters < line.text.size())
         place(line, ratio, pen, background);
     if (!line.placedExactly)
         return false;
@@ -176,24 +188,6 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
     const qsizetype stride = target.bytesPerLine();
     uchar *rowStart = target.bits() + (origin.y() + line.rect.top() * ratio + top) * stride
                       + (origin.x() + line.rect.left() * ratio) * bytesPerPixel;
-    // An opaque colour is its own pixel in the usual 32-bit formats.
-    const bool rgb32 = qAlpha(background) == 255
-                       && (target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32
-                           || target.format() == QImage::Format_ARGB32_Premultiplied);
-    QImage blank;
-    if (!rgb32) {
-        blank = QImage(1, 1, target.format());
-        blank.fill(QColor::fromRgba(background));
-    }
-    const uchar *blankPixel = blank.constBits();
-    auto fill = [&](uchar *row, int start, int end) {
-        if (rgb32) {
-            std::fill(reinterpret_cast<quint32 *>(row) + start, reinterpret_cast<quint32 *>(row) + end, quint32(background));
-            return;
-        }
-        for (int column = start; column < end; ++column)
-            std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
-    };
     // The inks' parts within the part's columns, from its first row.
     struct Piece
     {
@@ -201,16 +195,46 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
         qsizetype stride;
         int start, end;
     };
-    std::array<Piece, 32> pieces{};
+    std::array<Piece, 32> pieces;
     std::size_t count = 0;
     for (const Placed &each : line.placed) {
-        const int start = std::max(from, each.left), end = std::min(to, each.left + each.ink->image.width());
+        const QImage &image = each.ink->image;
+        const int start = std::max(from, each.left), end = std::min(to, each.left + image.width());
         if (start >= end || count == pieces.size())
             continue;
-        const QImage &image = each.ink->image;
-        pieces[count++] = {image.constBits() + top * image.bytesPerLine() + (start - each.left) * bytesPerPixel,
-                           image.bytesPerLine(), start, end};
+        const qsizetype inkStride = image.bytesPerLine();
+        pieces[count++] = {image.constBits() + top * inkStride + (start - each.left) * bytesPerPixel, inkStride,
+                           start, end};
     }
+    // An opaque colour is its own pixel in the usual 32-bit formats.
+    const QImage::Format format = target.format();
+    if (qAlpha(background) == 255
+        && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+            || format == QImage::Format_ARGB32_Premultiplied)) {
+        const auto pixel = quint32(background);
+        for (int y = 0; y < rows; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(rowStart + y * stride);
+            int column = from;
+            for (std::size_t n = 0; n < count; ++n) {
+                const Piece &piece = pieces[n];
+                for (; column < piece.start; ++column)
+                    row[column] = pixel;
+                std::memcpy(row + piece.start, piece.source + y * piece.stride,
+                            std::size_t(piece.end - piece.start) * sizeof(quint32));
+                column = piece.end;
+            }
+            for (; column < to; ++column)
+                row[column] = pixel;
+        }
+        return true;
+    }
+    QImage blank(1, 1, format);
+    blank.fill(QColor::fromRgba(background));
+    const uchar *blankPixel = blank.constBits();
+    auto fill = [&](uchar *row, int start, int end) {
+        for (int column = start; column < end; ++column)
+            std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
+    };
     for (int y = 0; y < rows; ++y) {
         uchar *row = rowStart + y * stride;
         int column = from;
