@@ -65,11 +65,11 @@ bool LowerLines::hasGlyphs()
     return m_glyphs.hasCharacters();
 }
 
-std::pair<int, int> LowerLines::changedColumns(const QString &before, const QString &after)
+QRect LowerLines::changedPart(const QString &before, const QString &after)
 {
     const int width = m_lines.front().rect.width();
     if (!drawsFromInks(before) || !drawsFromInks(after))
-        return {0, width};
+        return {0, 0, width, m_lines.front().rect.height()};
     // The characters before the first that differs stand where they stood;
     // from it on, any may have changed or moved.
     qsizetype first = 0;
@@ -87,7 +87,10 @@ std::pair<int, int> LowerLines::changedColumns(const QString &before, const QStr
             end += m_glyphs.advance(character);
         }
     }
-    return {std::max(from, 0), std::min(to, width)};
+    from = std::max(from, 0);
+    to = std::min(to, width);
+    const auto [top, bottom] = m_glyphs.inkedRows();
+    return {from, top, std::max(to - from, 0), bottom - top};
 }
 
 void LowerLines::setText(int n, const QString &text)
@@ -95,22 +98,22 @@ void LowerLines::setText(int n, const QString &text)
     Line &line = m_lines[std::size_t(n - 1)];
     if (text == line.text)
         return;
-    const auto [from, to] = changedColumns(line.text, text);
+    const QRect changed = changedPart(line.text, text);
     const qsizetype same = std::mismatch(text.begin(), text.end(), line.text.begin(), line.text.end()).first - text.begin();
     line.placedCharacters = std::min(line.placedCharacters, same);
     line.text = text;
-    if (to <= from)
+    if (changed.isEmpty())
         return;
     // The changes of a frame are handed to the repaint in one region.
     if (m_changed.empty())
         QMetaObject::invokeMethod(this, &LowerLines::repaintChanged, Qt::QueuedConnection);
-    m_changed.emplace_back(line.rect.left() + from, line.rect.top(), to - from, line.rect.height());
+    m_changed.push_back(changed.translated(line.rect.topLeft()));
 }
 
 void LowerLines::repaintChanged()
 {
-    // Made at once from rectangles in rows, each row from left to right, no
-    // two touching: a line changed twice gives one rectangle.
+    // Made from rectangles in rows, each row from left to right, no two
+    // touching: a line changed twice gives one rectangle.
     std::sort(m_changed.begin(), m_changed.end(), [](const QRect &a, const QRect &b) {
         return std::pair(a.top(), a.left()) < std::pair(b.top(), b.left());
     });
@@ -122,8 +125,15 @@ void LowerLines::repaintChanged()
             rects.push_back(rect);
     }
     m_changed.clear();
+    // Rectangles of one height lie in bands, as setRects needs them; lines
+    // changed in full beside lines changed in their inked rows do not.
     QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
+    if (std::all_of(rects.begin(), rects.end(), [&](const QRect &rect) { return rect.height() == rects.front().height(); })) {
+        region.setRects(rects.data(), int(rects.size()));
+    } else {
+        for (const QRect &rect : rects)
+            region += rect;
+    }
     update(region);
 }
 

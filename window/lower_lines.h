@@ -62,8 +62,8 @@ private:
     bool drawsFromInks(const QString &text);
     // Whether the font has the characters the inks are made of.
     bool hasGlyphs();
-    // The columns of a line, in its own pixels, where two texts may differ.
-    std::pair<int, int> changedColumns(const QString &before, const QString &after);
+    // The part of a line, in its own pixels, where two texts may differ.
+    QRect changedPart(const QString &before, const QString &after);
     void repaintChanged();
     // Places the line's characters from its first unplaced one on.
     void place(Line &line, int ratio, QRgb pen, QRgb background);
