@@ -67,8 +67,11 @@ void GlyphCache::clear()
 
 std::pair<int, int> GlyphCache::inkedColumns(int character, qreal x) const
 {
+    // Floor and ceiling by truncation, which needs no call into the maths library.
+    const auto floorOf = [](qreal v) { const int i = static_cast<int>(v); return i - (v < i ? 1 : 0); };
+    const auto ceilOf = [](qreal v) { const int i = static_cast<int>(v); return i + (v > i ? 1 : 0); };
     const auto [left, right] = m_bounds[std::size_t(character)];
-    return {static_cast<int>(std::floor(x + left)) - 2, static_cast<int>(std::ceil(x + right)) + 2};
+    return {floorOf(x + left) - 2, ceilOf(x + right) + 2};
 }
 
 const GlyphCache::Ink &GlyphCache::ink(int character, int sixtyFourths, QRgb pen, QRgb background)

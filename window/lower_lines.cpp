@@ -50,10 +50,9 @@ void LowerLines::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-bool LowerLines::drawsFromInks(const QString &text)
+bool LowerLines::isDigits(const QString &text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return GlyphCache::indexOf(c) >= 0; })
-           && hasGlyphs();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return GlyphCache::indexOf(c) >= 0; });
 }
 
 bool LowerLines::hasGlyphs()
@@ -65,11 +64,12 @@ bool LowerLines::hasGlyphs()
     return m_glyphs.hasCharacters();
 }
 
-QRect LowerLines::changedPart(const QString &before, const QString &after)
+QRect LowerLines::changedPart(const Line &line, const QString &after, bool digits)
 {
-    const int width = m_lines.front().rect.width();
-    if (!drawsFromInks(before) || !drawsFromInks(after))
-        return {0, 0, width, m_lines.front().rect.height()};
+    const QString &before = line.text;
+    const int width = line.rect.width();
+    if (!digits || !drawsFromInks(line))
+        return {0, 0, width, line.rect.height()};
     // The characters before the first that differs stand where they stood;
     // from it on, any may have changed or moved.
     qsizetype first = 0;
@@ -98,10 +98,12 @@ void LowerLines::setText(int n, const QString &text)
     Line &line = m_lines[std::size_t(n - 1)];
     if (text == line.text)
         return;
-    const QRect changed = changedPart(line.text, text);
+    const bool digits = isDigits(text);
+    const QRect changed = changedPart(line, text, digits);
     const qsizetype same = std::mismatch(text.begin(), text.end(), line.text.begin(), line.text.end()).first - text.begin();
     line.placedCharacters = std::min(line.placedCharacters, same);
     line.text = text;
+    line.digits = digits;
     if (changed.isEmpty())
         return;
     // The changes of a frame are handed to the repaint in one region.
@@ -294,7 +296,7 @@ void LowerLines::paintEvent(QPaintEvent *event)
                 continue;
             const QRect part = dirty & line.rect;
             const QRgb background = palette().color(line.background).rgba();
-            if (copies && drawsFromInks(line.text)
+            if (copies && drawsFromInks(line)
                 && drawInks(line, part, *image, origin.toPoint(), wholeRatio, pen, background))
                 continue;
             if (line.text.isEmpty())

@@ -48,6 +48,7 @@ private:
     {
         QRect rect; // in this widget
         QString text;
+        bool digits = false; // whether the text is made of characters the inks have
         QPalette::ColorRole background = QPalette::Window;
         // The text's inks as placed for the glyph cache's generation and
         // colours, for its first placedCharacters characters: a new text keeps
@@ -59,11 +60,12 @@ private:
         std::pair<QRgb, QRgb> placedColours{0, 0};
     };
 
-    bool drawsFromInks(const QString &text);
+    static bool isDigits(const QString &text);
+    bool drawsFromInks(const Line &line) { return line.digits && hasGlyphs(); }
     // Whether the font has the characters the inks are made of.
     bool hasGlyphs();
-    // The part of a line, in its own pixels, where two texts may differ.
-    QRect changedPart(const QString &before, const QString &after);
+    // The part of a line, in its own pixels, where its text and a new one may differ.
+    QRect changedPart(const Line &line, const QString &text, bool digits);
     void repaintChanged();
     // Places the line's characters from its first unplaced one on.
     void place(Line &line, int ratio, QRgb pen, QRgb background);
