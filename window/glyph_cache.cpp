@@ -28,14 +28,19 @@ bool GlyphCache::setFont(const QFont &font, int lineHeight)
         return false;
     }
     const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
+    qreal top = 0, bottom = 0; // from the baseline
     for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
         m_glyphs[i] = glyphs[qsizetype(i)];
         m_advances[i] = advances[qsizetype(i)].x();
         const QRectF bounds = m_rawFont.boundingRect(m_glyphs[i]);
         m_bounds[i] = {bounds.left(), bounds.right()};
+        top = std::min(top, bounds.top());
+        bottom = std::max(bottom, bounds.bottom());
     }
     const QFontMetricsF metrics(font);
     m_baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+    m_inkedRows = {std::max(static_cast<int>(std::floor(m_baseline + top)) - 2, 0),
+                   std::min(static_cast<int>(std::ceil(m_baseline + bottom)) + 2, lineHeight)};
     return true;
 }
 
@@ -62,8 +67,17 @@ void GlyphCache::clear()
 
 std::pair<int, int> GlyphCache::inkedColumns(int character, qreal x) const
 {
+    // Floor and ceiling by truncation, which needs no call into the maths library.
+    const auto floorOf = [](qreal v) {
+        const int i = static_cast<int>(v);
+        return i - (v < i ? 1 : 0);
+    };
+    const auto ceilOf = [](qreal v) {
+        const int i = static_cast<int>(v);
+        return i + (v > i ? 1 : 0);
+    };
     const auto [left, right] = m_bounds[std::size_t(character)];
-    return {static_cast<int>(std::floor(x + left)) - 2, static_cast<int>(std::ceil(x + right)) + 2};
+    return {floorOf(x + left) - 2, ceilOf(x + right) + 2};
 }
 
 const GlyphCache::Ink &GlyphCache::ink(int character, int sixtyFourths, QRgb pen, QRgb background)

@@ -53,6 +53,9 @@ public:
     // Where the character inks, from its pen position, in whole pixels with a
     // margin for smoothing and hinting.
     std::pair<int, int> inkedColumns(int character, qreal x) const;
+    // The rows of a line any of the characters inks, likewise, within the
+    // line: the rows above and below stay the background.
+    std::pair<int, int> inkedRows() const { return m_inkedRows; }
     const Ink &ink(int character, int sixtyFourths, QRgb pen, QRgb background);
 
 private:
@@ -67,6 +70,7 @@ private:
     std::array<qreal, kCharacters> m_advances{};
     std::array<std::pair<qreal, qreal>, kCharacters> m_bounds{}; // ink's left and right from the pen
     qreal m_baseline = 0; // where a label puts the baseline of a vertically centred line
+    std::pair<int, int> m_inkedRows{0, 0};
     QImage::Format m_format = QImage::Format_Invalid;
     int m_ratio = 0;
     std::map<std::pair<QRgb, QRgb>, Inks> m_inks; // by pen and background

@@ -50,10 +50,10 @@ void LowerLines::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-bool LowerLines::drawsFromInks(const QString &text)
+bool LowerLines::isDigits(const QString &text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return GlyphCache::indexOf(c) >= 0; })
-           && hasGlyphs();
+    return !text.isEmpty()
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return GlyphCache::indexOf(c) >= 0; });
 }
 
 bool LowerLines::hasGlyphs()
@@ -65,11 +65,12 @@ bool LowerLines::hasGlyphs()
     return m_glyphs.hasCharacters();
 }
 
-std::pair<int, int> LowerLines::changedColumns(const QString &before, const QString &after)
+QRect LowerLines::changedPart(const Line &line, const QString &after, bool digits)
 {
-    const int width = m_lines.front().rect.width();
-    if (!drawsFromInks(before) || !drawsFromInks(after))
-        return {0, width};
+    const QString &before = line.text;
+    const int width = line.rect.width();
+    if (!digits || !drawsFromInks(line))
+        return {0, 0, width, line.rect.height()};
     // The characters before the first that differs stand where they stood;
     // from it on, any may have changed or moved.
     qsizetype first = 0;
@@ -87,7 +88,10 @@ std::pair<int, int> LowerLines::changedColumns(const QString &before, const QStr
             end += m_glyphs.advance(character);
         }
     }
-    return {std::max(from, 0), std::min(to, width)};
+    from = std::max(from, 0);
+    to = std::min(to, width);
+    const auto [top, bottom] = m_glyphs.inkedRows();
+    return {from, top, std::max(to - from, 0), bottom - top};
 }
 
 void LowerLines::setText(int n, const QString &text)
@@ -95,21 +99,25 @@ void LowerLines::setText(int n, const QString &text)
     Line &line = m_lines[std::size_t(n - 1)];
     if (text == line.text)
         return;
-    const auto [from, to] = changedColumns(line.text, text);
+    const bool digits = isDigits(text);
+    const QRect changed = changedPart(line, text, digits);
+    const qsizetype same
+        = std::mismatch(text.begin(), text.end(), line.text.begin(), line.text.end()).first - text.begin();
+    line.placedCharacters = std::min(line.placedCharacters, same);
     line.text = text;
-    line.placedGeneration = 0;
-    if (to <= from)
+    line.digits = digits;
+    if (changed.isEmpty())
         return;
     // The changes of a frame are handed to the repaint in one region.
     if (m_changed.empty())
         QMetaObject::invokeMethod(this, &LowerLines::repaintChanged, Qt::QueuedConnection);
-    m_changed.emplace_back(line.rect.left() + from, line.rect.top(), to - from, line.rect.height());
+    m_changed.push_back(changed.translated(line.rect.topLeft()));
 }
 
 void LowerLines::repaintChanged()
 {
-    // Made at once from rectangles in rows, each row from left to right, no
-    // two touching: a line changed twice gives one rectangle.
+    // Made from rectangles in rows, each row from left to right, no two
+    // touching: a line changed twice gives one rectangle.
     std::sort(m_changed.begin(), m_changed.end(), [](const QRect &a, const QRect &b) {
         return std::pair(a.top(), a.left()) < std::pair(b.top(), b.left());
     });
@@ -121,8 +129,16 @@ void LowerLines::repaintChanged()
             rects.push_back(rect);
     }
     m_changed.clear();
+    // Rectangles of one height lie in bands, as setRects needs them; lines
+    // changed in full beside lines changed in their inked rows do not.
     QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
+    if (std::all_of(rects.begin(), rects.end(),
+                    [&](const QRect &rect) { return rect.height() == rects.front().height(); })) {
+        region.setRects(rects.data(), int(rects.size()));
+    } else {
+        for (const QRect &rect : rects)
+            region += rect;
+    }
     update(region);
 }
 
@@ -137,12 +153,21 @@ void LowerLines::setLineBackground(int n, QPalette::ColorRole role)
 
 void LowerLines::place(Line &line, int ratio, QRgb pen, QRgb background)
 {
-    line.placed.clear();
+    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background))
+        line.placedCharacters = 0;
+    while (!line.placed.empty() && line.placed.back().character >= line.placedCharacters)
+        line.placed.pop_back();
     line.placedExactly = true;
     qreal x = 0;
+    for (qsizetype n = 0; n < line.placedCharacters; ++n)
+        x += m_glyphs.advance(GlyphCache::indexOf(line.text[n]));
     int inked = INT_MIN; // the first column after the last ink placed
-    for (const QChar c : line.text) {
-        const int i = GlyphCache::indexOf(c);
+    for (const Placed &each : line.placed) {
+        line.placedExactly = line.placedExactly && each.left >= inked;
+        inked = each.left + each.ink->image.width();
+    }
+    for (qsizetype n = line.placedCharacters; n < line.text.size(); ++n) {
+        const int i = GlyphCache::indexOf(line.text[n]);
         // In sixty-fourths of a device pixel, as glyph positions are kept.
         const long position = std::lround(x * ratio * 64);
         const GlyphCache::Ink &ink = m_glyphs.ink(i, static_cast<int>(position % 64), pen, background);
@@ -153,8 +178,9 @@ void LowerLines::place(Line &line, int ratio, QRgb pen, QRgb background)
         // Two glyphs that ink one column: only blending both gets it right.
         line.placedExactly = line.placedExactly && left >= inked;
         inked = left + ink.image.width();
-        line.placed.push_back({&ink, left});
+        line.placed.push_back({&ink, left, n});
     }
+    line.placedCharacters = line.text.size();
     line.placedGeneration = m_glyphs.generation();
     line.placedColours = {pen, background};
 }
@@ -163,7 +189,8 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
                           QRgb background)
 {
     m_glyphs.setDevice(target.format(), ratio);
-    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background))
+    if (line.placedGeneration != m_glyphs.generation() || line.placedColours != std::pair(pen, background)
+        || line.placedCharacters < line.text.size())
         place(line, ratio, pen, background);
     if (!line.placedExactly)
         return false;
@@ -176,25 +203,6 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
     const qsizetype stride = target.bytesPerLine();
     uchar *rowStart = target.bits() + (origin.y() + line.rect.top() * ratio + top) * stride
                       + (origin.x() + line.rect.left() * ratio) * bytesPerPixel;
-    // An opaque colour is its own pixel in the usual 32-bit formats.
-    const bool rgb32 = qAlpha(background) == 255
-                       && (target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32
-                           || target.format() == QImage::Format_ARGB32_Premultiplied);
-    QImage blank;
-    if (!rgb32) {
-        blank = QImage(1, 1, target.format());
-        blank.fill(QColor::fromRgba(background));
-    }
-    const uchar *blankPixel = blank.constBits();
-    auto fill = [&](uchar *row, int start, int end) {
-        if (rgb32) {
-            std::fill(reinterpret_cast<quint32 *>(row) + start, reinterpret_cast<quint32 *>(row) + end,
-                      quint32(background));
-            return;
-        }
-        for (int column = start; column < end; ++column)
-            std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
-    };
     // The inks' parts within the part's columns, from its first row.
     struct Piece
     {
@@ -202,16 +210,46 @@ bool LowerLines::drawInks(Line &line, const QRect &part, QImage &target, QPoint 
         qsizetype stride;
         int start, end;
     };
-    std::array<Piece, 32> pieces{};
+    std::array<Piece, 32> pieces;
     std::size_t count = 0;
     for (const Placed &each : line.placed) {
-        const int start = std::max(from, each.left), end = std::min(to, each.left + each.ink->image.width());
+        const QImage &image = each.ink->image;
+        const int start = std::max(from, each.left), end = std::min(to, each.left + image.width());
         if (start >= end || count == pieces.size())
             continue;
-        const QImage &image = each.ink->image;
-        pieces[count++] = {image.constBits() + top * image.bytesPerLine() + (start - each.left) * bytesPerPixel,
-                           image.bytesPerLine(), start, end};
+        const qsizetype inkStride = image.bytesPerLine();
+        pieces[count++]
+            = {image.constBits() + top * inkStride + (start - each.left) * bytesPerPixel, inkStride, start, end};
     }
+    // An opaque colour is its own pixel in the usual 32-bit formats.
+    const QImage::Format format = target.format();
+    if (qAlpha(background) == 255
+        && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+            || format == QImage::Format_ARGB32_Premultiplied)) {
+        const auto pixel = quint32(background);
+        for (int y = 0; y < rows; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(rowStart + y * stride);
+            int column = from;
+            for (std::size_t n = 0; n < count; ++n) {
+                const Piece &piece = pieces[n];
+                for (; column < piece.start; ++column)
+                    row[column] = pixel;
+                std::memcpy(row + piece.start, piece.source + y * piece.stride,
+                            std::size_t(piece.end - piece.start) * sizeof(quint32));
+                column = piece.end;
+            }
+            for (; column < to; ++column)
+                row[column] = pixel;
+        }
+        return true;
+    }
+    QImage blank(1, 1, format);
+    blank.fill(QColor::fromRgba(background));
+    const uchar *blankPixel = blank.constBits();
+    auto fill = [&](uchar *row, int start, int end) {
+        for (int column = start; column < end; ++column)
+            std::memcpy(row + column * bytesPerPixel, blankPixel, std::size_t(bytesPerPixel));
+    };
     for (int y = 0; y < rows; ++y) {
         uchar *row = rowStart + y * stride;
         int column = from;
@@ -261,7 +299,7 @@ void LowerLines::paintEvent(QPaintEvent *event)
                 continue;
             const QRect part = dirty & line.rect;
             const QRgb background = palette().color(line.background).rgba();
-            if (copies && drawsFromInks(line.text)
+            if (copies && drawsFromInks(line)
                 && drawInks(line, part, *image, origin.toPoint(), wholeRatio, pen, background))
                 continue;
             if (line.text.isEmpty())

@@ -42,25 +42,32 @@ private:
     {
         const GlyphCache::Ink *ink;
         int left;
+        qsizetype character; // its place in the text
     };
     struct Line
     {
         QRect rect; // in this widget
         QString text;
+        bool digits = false; // whether the text is made of characters the inks have
         QPalette::ColorRole background = QPalette::Window;
-        // The text's inks as placed for the glyph cache's generation and colours (0: none).
+        // The text's inks as placed for the glyph cache's generation and
+        // colours, for its first placedCharacters characters: a new text keeps
+        // the places of the characters it begins with.
         std::vector<Placed> placed;
+        qsizetype placedCharacters = 0;
         bool placedExactly = false; // false: two inks share a column
         quint64 placedGeneration = 0;
         std::pair<QRgb, QRgb> placedColours{0, 0};
     };
 
-    bool drawsFromInks(const QString &text);
+    static bool isDigits(const QString &text);
+    bool drawsFromInks(const Line &line) { return line.digits && hasGlyphs(); }
     // Whether the font has the characters the inks are made of.
     bool hasGlyphs();
-    // The columns of a line, in its own pixels, where two texts may differ.
-    std::pair<int, int> changedColumns(const QString &before, const QString &after);
+    // The part of a line, in its own pixels, where its text and a new one may differ.
+    QRect changedPart(const Line &line, const QString &text, bool digits);
     void repaintChanged();
+    // Places the line's characters from its first unplaced one on.
     void place(Line &line, int ratio, QRgb pen, QRgb background);
     // Copies a part of a line from inks into the image being painted, whose
     // origin is that of this widget (in device pixels); false where that
