@@ -59,8 +59,9 @@ int defaultRouteIndex()
     const QString name = defaultRouteInterface(QString::fromLatin1(table.readAll()));
     return name.isEmpty() ? 0 : QNetworkInterface::interfaceIndexFromName(name);
 #elif defined(Q_OS_WIN)
-    // The interface a packet to a far address would leave by (none is sent):
-    // 192.0.2.1, an address reserved for documentation, lies beyond every local network.
+    // The interface the routing table picks for an address no network should
+    // use (192.0.2.1, reserved for documentation): the default route's,
+    // unless a network wrongly uses that range. It is a look-up; nothing is sent.
     DWORD index = 0;
     const IPAddr beyond = htonl((192u << 24) | (0u << 16) | (2u << 8) | 1u);
     return GetBestInterface(beyond, &index) == NO_ERROR ? static_cast<int>(index) : 0;

@@ -73,6 +73,9 @@ public:
 
     // While closed, no new phone joins; joined phones come back as before.
     void setJoiningOpen(bool open);
+    // Whether anyone may still connect: joining is open, or a phone holds a
+    // letter it may come back for.
+    bool awaitsConnections() const { return m_joiningOpen || !m_seats.empty(); }
     void showRound(std::uint64_t round);
     void showPanel(int player, const PanelView &view);
 

@@ -67,28 +67,25 @@ public:
     {
         error_code ec;
         for (const std::uint16_t port : {preferredPort, std::uint16_t{0}}) {
-            m_acceptor.close(ec);
-            m_acceptor.open(tcp::v4(), ec);
-            if (ec)
-                continue;
-            m_acceptor.bind({asio::ip::address_v4::any(), port}, ec);
-            if (!ec)
-                m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+            ec = openAcceptor(port);
             if (!ec)
                 break;
         }
         if (ec)
             throw boost::system::system_error(ec);
-        const std::uint16_t port = m_acceptor.local_endpoint().port();
+        m_port = m_acceptor.local_endpoint().port();
         accept();
         tick();
         m_thread = std::thread([this] { m_io.run(); });
-        return port;
+        return m_port;
     }
 
     void post(std::function<void(PhoneRoom &)> task)
     {
-        asio::post(m_io, [this, task = std::move(task)] { task(m_room); });
+        asio::post(m_io, [this, task = std::move(task)] {
+            task(m_room);
+            listenAsAwaited();
+        });
     }
 
     void send(ConnectionId connection, std::string text) override;
@@ -97,6 +94,7 @@ public:
     PhoneServerSetup m_setup;
     asio::io_context m_io{1};
     tcp::acceptor m_acceptor{m_io};
+    std::uint16_t m_port = 0;
     asio::steady_timer m_ticker{m_io};
     std::shared_ptr<std::size_t> m_connectionCount = std::make_shared<std::size_t>(0);
     std::map<ConnectionId, std::weak_ptr<SocketSession>> m_sockets;
@@ -108,6 +106,38 @@ public:
 
 private:
     void accept();
+    error_code openAcceptor(std::uint16_t port)
+    {
+        error_code ec;
+        m_acceptor.close(ec);
+        m_acceptor.open(tcp::v4(), ec);
+        // Phones still connected through the port must not keep it from listening again.
+        if (!ec)
+            m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec)
+            m_acceptor.bind({asio::ip::address_v4::any(), port}, ec);
+        if (!ec)
+            m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            error_code ignored;
+            m_acceptor.close(ignored);
+        }
+        return ec;
+    }
+    // Nothing listens while no phone may connect: joining closed and no
+    // letter held for a phone to come back to. Connections already made go on.
+    void listenAsAwaited()
+    {
+        const bool awaited = m_room.awaitsConnections();
+        if (awaited == m_acceptor.is_open())
+            return;
+        if (!awaited) {
+            error_code ignored;
+            m_acceptor.close(ignored);
+        } else if (!openAcceptor(m_port)) {
+            accept();
+        }
+    }
     void tick()
     {
         m_ticker.expires_after(kTickInterval);
@@ -115,6 +145,7 @@ private:
             if (ec)
                 return;
             m_room.tick();
+            listenAsAwaited();
             tick();
         });
     }
@@ -315,7 +346,7 @@ private:
 void PhoneServer::Impl::accept()
 {
     m_acceptor.async_accept([this](error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted)
+        if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
             return;
         if (!ec) {
             if (*m_connectionCount >= m_setup.limits.connections) {

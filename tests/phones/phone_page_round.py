@@ -16,6 +16,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -273,13 +274,20 @@ def main():
             time.sleep(0.2)
         print("ok: the keyboard's B plays again once the phone has left")
 
-        # Once the host closes the join window, a new phone cannot join.
+        # Once the host closes the join window, with no phone holding a letter
+        # to come back to, nothing listens any more.
         subprocess.run(["wmctrl", "-i", "-c", join], check=True)
-        time.sleep(0.5)
-        browser.evaluate("localStorage.clear(); location.reload()")
-        wait_for("joining closed on a new phone", lambda: browser.evaluate(
-            "document.readyState === 'complete' && !document.getElementById('closed').hidden"))
-        print("ok: a new phone cannot join once the join window is closed")
+
+        def refused():
+            try:
+                socket.create_connection(("127.0.0.1", parts.port), timeout=2).close()
+                return False
+            except ConnectionRefusedError:
+                return True
+            except OSError:  # taken into the queue as the listener closed: look again
+                return False
+        wait_for("the port closed once nobody may join", refused)
+        print("ok: nothing listens once the join window is closed and no phone holds a letter")
 
         # Reopened, it lets phones join again at the same address.
         open_join_window()

@@ -252,6 +252,11 @@ const BadCase kBadCases[] = {
     {"SecondPick", R"({"type":"pick","letter":"D"})", "out of order"},
     {"UnaskedClockReport", R"({"type":"clocked","t0":1,"g":2,"t3":3})", "out of order"},
     {"BadSession", R"({"type":"hello","session":"short","clock":5})", "bad session"},
+    {"HelloWithoutAClock", R"({"type":"hello","clock":"now"})", "bad clock"},
+    {"PickOfNoLetter", R"({"type":"pick","letter":"AB"})", "bad letter"},
+    {"ClockWithoutATime", R"({"type":"clock","t0":"soon"})", "bad time"},
+    {"ClockReportWithoutTheGamesTime", R"({"type":"clocked","t0":1,"g":2.5,"t3":3})", "bad time"},
+    {"PressWithoutATime", R"({"type":"press","letter":"B","seq":2,"round":1})", "bad press"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, BadMessageTest, ::testing::ValuesIn(kBadCases),

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +171,47 @@ TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
         EXPECT_EQ(response.result(), http::status::not_found) << target;
         EXPECT_EQ(response.body(), "") << target;
     }
+}
+
+// Whether a new connection to the port is taken, once the server has acted on what was posted.
+bool listens(asio::io_context &io, std::uint16_t port, bool expected)
+{
+    for (int i = 0; i < 100; ++i) {
+        tcp::socket socket(io);
+        boost::system::error_code ec;
+        socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+        if (!ec == expected)
+            return expected;
+        std::this_thread::sleep_for(20ms);
+    }
+    return !expected;
+}
+
+TEST_F(PhoneServerTest, NothingListensWhileNoPhoneMayConnect)
+{
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    EXPECT_FALSE(listens(io, port, false)) << "joining closed, no letter held";
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(true); });
+    ASSERT_TRUE(listens(io, port, true)) << "joining open again, at the same address";
+    EXPECT_EQ(get("/" + kToken).result(), http::status::ok);
+}
+
+TEST_F(PhoneServerTest, AJoinedPhoneCanComeBackWhileJoiningIsClosed)
+{
+    auto phone = openSocket("/" + kToken + "/ws");
+    say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+    const std::string session = receive(*phone).at("session");
+    receive(*phone); // the letters
+    say(*phone, {{"type", "pick"}, {"letter", "Q"}});
+    EXPECT_EQ(receive(*phone).at("type"), "joined");
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    phone->close(websocket::close_code::normal);
+    phone.reset();
+
+    ASSERT_TRUE(listens(io, port, true)) << "Q's phone may come back";
+    auto back = openSocket("/" + kToken + "/ws");
+    say(*back, {{"type", "hello"}, {"clock", 1.0}, {"session", session}});
+    EXPECT_EQ(receive(*back).at("type"), "welcome");
 }
 
 TEST_F(PhoneServerTest, AWebSocketOpensOnTheRoomsSocketPathOnly)
