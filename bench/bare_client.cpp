@@ -3,7 +3,7 @@
 // timed rounds as the game. Prints one line a press:
 //   ROUND PLAYER start|stop SENT_NS RECEIVED_NS
 // and, for a press that never arrived, RECEIVED_NS is -1.
-// Usage: zunpoko_bare_client ROUNDS [--quick]
+// Usage: zunpoko_bare_client ROUNDS [--first ROUND] [--quick]   (from round 0 unless --first)
 
 #include "schedule.h"
 #include "xtest_injector.h"
@@ -49,7 +49,14 @@ Event nextEvent(xcb_connection_t *connection, SteadyTime deadline)
 int main(int argc, char *argv[])
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
-    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
+    int first = 0;
+    bool quick = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc)
+            first = std::atoi(argv[++i]);
+    }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "bare client: no X display\n");
@@ -90,7 +97,7 @@ int main(int argc, char *argv[])
     for (char letter = 'a'; letter <= 'z'; ++letter)
         letters[static_cast<std::size_t>(letter - 'a')] = inject.letterKey(letter);
 
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = first; round < first + rounds; ++round) {
         const std::vector<schedule::Press> plan = schedule::round(round, quick);
         // A press's send time, published before it leaves: it may arrive
         // before the injecting thread runs again.

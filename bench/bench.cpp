@@ -25,7 +25,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 extern char **environ;
@@ -105,12 +107,12 @@ void Bench::focusGame()
 }
 
 // The game's rounds, every clock running and shown.
-RoundFigures Bench::gameRounds()
+RoundFigures Bench::gameRounds(int first, int count, bool quick)
 {
     RoundFigures figures;
-    for (int round = 0; round < rounds(); ++round) {
+    for (int round = first; round < first + count; ++round) {
         prepare(true);
-        const std::vector<schedule::Press> plan = schedule::round(round, m_quick);
+        const std::vector<schedule::Press> plan = schedule::round(round, quick);
         std::vector<Interval> intervals(kPlayerCount + 1);
         const SteadyTime begin = std::chrono::steady_clock::now() + 100ms;
         for (const schedule::Press &press : plan) {
@@ -121,10 +123,13 @@ RoundFigures Bench::gameRounds()
         }
         for (const KeyRecord &key : m_app.take(plan.size(), 2s)) {
             Interval &interval = intervals[key.player];
-            if (key.started)
+            if (key.started) {
                 interval.stampNs[0] = key.stampNs;
+                interval.receiptNs[0] = key.receiptNs;
+            }
             if (key.stopped) {
                 interval.stampNs[1] = key.stampNs;
+                interval.receiptNs[1] = key.receiptNs;
                 interval.measuredSec = key.elapsedSec;
             }
         }
@@ -135,10 +140,10 @@ RoundFigures Bench::gameRounds()
 }
 
 // The same rounds in the bare client: its interval is between its receipts.
-RoundFigures Bench::bareClientRounds()
+RoundFigures Bench::bareClientRounds(int first, int count, bool quick)
 {
     std::string command = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_bare_client "
-                          + std::to_string(rounds()) + (m_quick ? " --quick" : "");
+                          + std::to_string(count) + " --first " + std::to_string(first) + (quick ? " --quick" : "");
     RoundFigures figures;
     std::map<std::pair<int, int>, Interval> intervals;
     std::size_t lines = 0;
@@ -151,7 +156,7 @@ RoundFigures Bench::bareClientRounds()
             Interval &interval = intervals[{round, player}];
             const int which = std::strcmp(kind, "start") == 0 ? 0 : 1;
             interval.sentNs[which] = sent;
-            interval.stampNs[which] = received > 0 ? received : 0;
+            interval.stampNs[which] = interval.receiptNs[which] = received > 0 ? received : 0;
         }
         pclose(pipe);
     }
@@ -159,7 +164,7 @@ RoundFigures Bench::bareClientRounds()
         interval.measuredSec = static_cast<double>(interval.stampNs[1] - interval.stampNs[0]) / 1e9;
         addInterval(figures, interval);
     }
-    figures.lost += static_cast<int>(std::size_t(rounds()) * 2 * kPlayerCount - lines); // the client gave up
+    figures.lost += static_cast<int>(std::size_t(count) * 2 * kPlayerCount - lines); // the client gave up
     focusGame();
     return figures;
 }
@@ -167,8 +172,8 @@ RoundFigures Bench::bareClientRounds()
 void Bench::timedRounds(const std::string &when, bool loaded)
 {
     const BusySampler quiet;
-    const RoundFigures game = gameRounds();
-    const RoundFigures bare = bareClientRounds();
+    const RoundFigures game = gameRounds(0, rounds(), m_quick);
+    const RoundFigures bare = bareClientRounds(0, rounds(), m_quick);
     if (!loaded)
         m_quietBusy = quiet.busyPercent();
     m_lost += game.lost + bare.lost;
@@ -408,6 +413,122 @@ void Bench::startUp()
     add({"  peak resident memory, whole process", m, "MB", "<= 60", !memory.empty() && m.median <= 60, false});
 }
 
+namespace {
+
+// A bounded flood lasts 10 s from just before its go; rounds are fitted into this much of it.
+constexpr std::chrono::milliseconds kFloodWindow{8500};
+// What another condition's key to stamp may take beyond no phone's and still be no worse:
+// about what the figures move by from one condition to the next on a busy machine.
+constexpr double kNoWorse = 1.2;
+
+// A timed round of the short schedule, with its lead and the wait for its last press.
+std::chrono::milliseconds roundLength(int index)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(schedule::round(index, true).back().at) + 400ms;
+}
+
+} // namespace
+
+void Bench::ask(const std::string &condition)
+{
+    std::printf("need %s\n", condition.c_str());
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line) || line != "go")
+        throw std::runtime_error("the driver did not set up " + condition);
+}
+
+// The short schedule's rounds, on the game and on the bare client; with
+// floods, each side's rounds in as many bounded floods as they take.
+Bench::KeyFigures Bench::keyRounds(bool flooded)
+{
+    const int total = keyRoundCount();
+    const BusySampler busy;
+    KeyFigures figures;
+    for (const bool bare : {false, true}) {
+        for (int first = 0; first < total;) {
+            int count = total - first;
+            if (flooded) {
+                ask("flood");
+                // The bare client first shows its window and takes the focus.
+                std::chrono::milliseconds left = kFloodWindow - (bare ? 1000ms : 0ms);
+                for (count = 0; first + count < total && roundLength(first + count) <= left; ++count)
+                    left -= roundLength(first + count);
+                count = std::max(count, 1);
+            }
+            if (bare)
+                addRounds(figures.bare, bareClientRounds(first, count, true));
+            else
+                addRounds(figures.game, gameRounds(first, count, true));
+            first += count;
+        }
+    }
+    figures.busyPercent = busy.busyPercent();
+    return figures;
+}
+
+void Bench::keysBesidePhones()
+{
+    struct Condition
+    {
+        std::string name;
+        std::string setUp; // what the driver does first, if anything
+        bool flooded;
+    };
+    const Condition conditions[] = {
+        {"no phone, joining open", "", false},
+        {"during floods, no phone", "", true},
+        {"26 phones connected", "phones", false},
+        {"during floods, 26 phones connected", "", true},
+    };
+    // The join window, opened as the bench began, takes the focus once the
+    // window manager shows it: the game's window takes it back after that.
+    const SteadyTime shown = std::chrono::steady_clock::now() + kFocusTimeLimit;
+    for (bool other = false; !other && std::chrono::steady_clock::now() < shown;) {
+        std::this_thread::sleep_for(50ms);
+        onGui([this, &other] { other = QApplication::activeWindow() && QApplication::activeWindow() != &m_window; });
+    }
+    focusGame();
+    std::vector<KeyFigures> figures;
+    for (const Condition &condition : conditions) {
+        if (!condition.setUp.empty()) {
+            ask(condition.setUp);
+            focusGame();
+        }
+        figures.push_back(keyRounds(condition.flooded));
+    }
+    ask("end");
+
+    const Summary none = summarise(figures.front().game.latencies);
+    int lost = 0;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const KeyFigures &f = figures[i];
+        const Summary l = summarise(f.game.latencies), r = summarise(f.game.receipts);
+        const Summary bl = summarise(f.bare.latencies);
+        char bar[64] = "";
+        bool met = true;
+        if (i > 0) {
+            std::snprintf(bar, sizeof bar, "p99 <= %.3g, p50 <= %.3g", kNoWorse * none.p99, kNoWorse * none.median);
+            met = l.p99 <= kNoWorse * none.p99 && l.median <= kNoWorse * none.median;
+        }
+        add({"key to stamp, " + conditions[i].name, l, "ms", bar, met});
+        if (i > 0)
+            add(single("  its p99 / no phone's", none.p99 > 0 ? l.p99 / none.p99 : 0, "x", "", true));
+        add({"  key to the game thread's receipt", r, "ms", "", true});
+        add({"  bare X client, key to receipt", bl, "ms", "", true});
+        add(single("  game's p99 / bare client's", bl.p99 > 0 ? l.p99 / bl.p99 : 0, "x", "", true));
+        char busy[96];
+        std::snprintf(busy, sizeof busy, "  (all cores %.1f %% busy meanwhile, this run included)", f.busyPercent);
+        add(single(busy, 0, "", "", true));
+        lost += f.game.lost + f.bare.lost;
+    }
+    m_lost += lost;
+    add(single("presses lost, game / bare", lost, "", "0", lost == 0));
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "  (of %d a condition on each side)", keyRoundCount() * 2 * kPlayerCount);
+    add(single(counts, 0, "", "", true));
+}
+
 void Bench::run()
 {
     focusGame();
@@ -425,6 +546,10 @@ void Bench::run()
     }
     if (m_only == QStringLiteral("startup")) {
         startUp();
+        return;
+    }
+    if (m_only == QStringLiteral("phones")) {
+        keysBesidePhones();
         return;
     }
     idleCost("before any running display");

@@ -34,10 +34,22 @@ private:
     void prepare(bool runningTime, bool simultaneous = false);
     std::vector<xcb_keycode_t> allLetters() const;
     int rounds() const { return m_quick ? 2 : 16; }
+    int keyRoundCount() const { return m_quick ? 4 : 16; } // a condition's, beside phone play
     void focusGame();
-    RoundFigures gameRounds();
-    RoundFigures bareClientRounds();
+    // Timed rounds first to first + count - 1 of the schedule.
+    RoundFigures gameRounds(int first, int count, bool quick);
+    RoundFigures bareClientRounds(int first, int count, bool quick);
     void timedRounds(const std::string &when, bool loaded);
+    // The keyboard's presses beside phone play, each condition set up by a
+    // driver at the other end of stdin and stdout.
+    void keysBesidePhones();
+    struct KeyFigures
+    {
+        RoundFigures game, bare;
+        double busyPercent = 0; // of all cores, meanwhile
+    };
+    KeyFigures keyRounds(bool flooded);
+    void ask(const std::string &condition);
     void idleCost(const std::string &when);
     void manyHands();
     void commonStart();

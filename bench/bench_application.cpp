@@ -38,6 +38,7 @@ bool BenchApplication::notify(QObject *receiver, QEvent *event)
         key.started = before < GameRecord::kFinished && record.isRunning(player);
         key.stopped = record.isRunning(player) == false && before > GameRecord::kFinished;
         key.stampNs = m_clock->lastSteadyNs;
+        key.receiptNs = m_clock->lastReceiptNs;
         key.elapsedSec = record.elapsedSec[player];
         const std::lock_guard lock(m_mutex);
         m_records.push_back(key);

@@ -18,7 +18,8 @@ struct KeyRecord
     int player = 0;
     bool started = false;
     bool stopped = false;
-    std::int64_t stampNs = 0; // steady-clock time of the reading the press took
+    std::int64_t stampNs = 0;   // steady-clock time of the reading the press took
+    std::int64_t receiptNs = 0; // when the game's thread took it
     float elapsedSec = 0;     // as the game recorded it, at a stop
 };
 

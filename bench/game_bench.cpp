@@ -1,8 +1,12 @@
 // Measures the real game window under X: how true its clocks are, how fast a
 // key press lands, what the running-time display and idling cost, and how
 // quickly it starts. Real key events come from another thread through XTest.
-// Usage: zunpoko_game_bench [--quick] [--only display|start|startup]
+// Usage: zunpoko_game_bench [--quick] [--only display|start|startup|phones]
 // (inside an X session with a window manager)
+// With --only phones the window has phone play as the program has it, with
+// joining open from the start: it prints "address URL", then "need CONDITION"
+// (flood, phones, end) whenever a driver is to set one up, and goes on once
+// it reads "go".
 
 #include "bench.h"
 #include "bench_application.h"
@@ -15,8 +19,16 @@
 
 #include <QTimer>
 
+#if defined(ZUNPOKO_PHONES)
+#include "join_window.h"
+#include "phone_play.h"
+
+#include <QAction>
+#endif
+
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,10 +42,34 @@ int main(int argc, char *argv[])
     BenchApplication app(argc, argv);
     const BenchOptions options = BenchOptions::parse(app.arguments());
     WatchedClock clock;
+#if defined(ZUNPOKO_PHONES)
+    std::unique_ptr<PhonePlay> phones;
+    if (options.only == QStringLiteral("phones"))
+        phones = std::make_unique<PhonePlay>(clock);
+    MainWindow window(clock, [&phones](Controls &controls) -> std::unique_ptr<Controls> {
+        if (!phones)
+            return nullptr;
+        return phones->wrap(controls);
+    });
+    if (phones)
+        phones->attach(window);
+#else
+    if (options.only == QStringLiteral("phones")) {
+        std::fprintf(stderr, "zunpoko_game_bench: built without phone play\n");
+        return 2;
+    }
     MainWindow window(clock);
+#endif
     app.watch(&window, window.findChild<QObject *>(QStringLiteral("Command1")),
               window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
     window.show();
+#if defined(ZUNPOKO_PHONES)
+    if (phones) {
+        phones->joinAction()->trigger();
+        std::printf("address %s\n", qPrintable(phones->joinWindow()->address()));
+        std::fflush(stdout);
+    }
+#endif
 
     std::vector<Row> rows;
     bool lost = false;

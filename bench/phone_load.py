@@ -41,6 +41,19 @@ def measure(pid, seconds):
             "resident_mib": round(resident_mib(pid), 1)}
 
 
+def open_pages(address, count=26):
+    """One headless chromium with count pages at the address, each in a browser
+    context of its own (so a phone of its own); returns the browser and the pages."""
+    browser = Browser()
+    port = open(os.path.join(browser.profile, "DevToolsActivePort")).read().split()[0]
+    version = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/version" % port, timeout=10))
+    endpoint = Endpoint(version["webSocketDebuggerUrl"])
+    phones = [Phone(endpoint, port) for _ in range(count)]
+    for phone in phones:
+        phone.call("Page.navigate", url=address)
+    return browser, phones
+
+
 def main():
     seconds = float(sys.argv[1])
     game = subprocess.Popen(sys.argv[sys.argv.index("--") + 1:])
@@ -59,13 +72,7 @@ def main():
         time.sleep(2)
         idle = measure(game.pid, seconds)
 
-        browser = Browser()
-        port = open(os.path.join(browser.profile, "DevToolsActivePort")).read().split()[0]
-        version = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/version" % port, timeout=10))
-        endpoint = Endpoint(version["webSocketDebuggerUrl"])
-        phones = [Phone(endpoint, port) for _ in string.ascii_uppercase]
-        for phone in phones:
-            phone.call("Page.navigate", url=address)
+        browser, phones = open_pages(address)
         for phone, letter in zip(phones, string.ascii_uppercase):
             phone.pick(letter)
         time.sleep(5)  # past the pages' first quick clock exchanges

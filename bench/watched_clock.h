@@ -7,15 +7,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
-// The product's clock, noting the steady-clock time of its latest reading.
+// The product's clock, noting the steady-clock time of its latest reading on
+// the thread that made it, the game's: readings on other threads (the phones'
+// server) are no press of the game's.
 class WatchedClock final : public KeyPressClock
 {
 public:
     std::int64_t now() override
     {
         const std::int64_t reading = m_inner.now();
-        lastSteadyNs = nanoseconds(std::chrono::steady_clock::now());
+        if (std::this_thread::get_id() == m_gameThread)
+            lastSteadyNs = lastReceiptNs = nanoseconds(std::chrono::steady_clock::now());
         return reading;
     }
     // A press's reading may lie before the moment it is taken: its steady
@@ -24,11 +28,14 @@ public:
     {
         const std::int64_t reading = m_inner.keyPressTime(eventTimestamp);
         const std::int64_t current = m_inner.now();
-        lastSteadyNs = nanoseconds(std::chrono::steady_clock::now()) - (current - reading) * 1000;
+        lastReceiptNs = nanoseconds(std::chrono::steady_clock::now());
+        lastSteadyNs = lastReceiptNs - (current - reading) * 1000;
         return reading;
     }
     std::int64_t lastSteadyNs = 0;
+    std::int64_t lastReceiptNs = 0; // when the game's thread took the reading in
 
 private:
     MonotonicClock m_inner{MonotonicClock::keyEventTimesOf(QGuiApplication::platformName().toStdString())};
+    const std::thread::id m_gameThread = std::this_thread::get_id();
 };

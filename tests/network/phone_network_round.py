@@ -70,9 +70,13 @@ class Phone(Endpoint):
         return self.evaluate("!document.getElementById('play').hidden && "
                              "document.getElementById('letter').textContent === '%s'" % letter)
 
+    def choosing(self):
+        """Whether the page, welcomed by the game, offers the letters."""
+        return self.evaluate(
+            "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden")
+
     def pick(self, letter):
-        wait_for("the letters", lambda: self.evaluate(
-            "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"), 30)
+        wait_for("the letters", self.choosing, 30)
         self.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === '%s').click()" % letter)
         wait_for("the phone holding " + letter, lambda: self.holds(letter), 30)
         self.box = self.evaluate("(() => { const r = document.getElementById('press').getBoundingClientRect();"
