@@ -20,7 +20,7 @@ struct KeyRecord
     bool stopped = false;
     std::int64_t stampNs = 0;   // steady-clock time of the reading the press took
     std::int64_t receiptNs = 0; // when the game's thread took it
-    float elapsedSec = 0;     // as the game recorded it, at a stop
+    float elapsedSec = 0;       // as the game recorded it, at a stop
 };
 
 // Watches events after their delivery: key presses on the Prepare button,
