@@ -445,6 +445,7 @@ Bench::KeyFigures Bench::keyRounds(bool flooded)
     const int total = keyRoundCount();
     const BusySampler busy;
     KeyFigures figures;
+    std::int64_t cpuNs = 0, wakeups = 0, wallNs = 0;
     for (const bool bare : {false, true}) {
         for (int first = 0; first < total;) {
             int count = total - first;
@@ -456,14 +457,25 @@ Bench::KeyFigures Bench::keyRounds(bool flooded)
                     left -= roundLength(first + count);
                 count = std::max(count, 1);
             }
-            if (bare)
+            if (bare) {
                 addRounds(figures.bare, bareClientRounds(first, count, true));
-            else
+            } else {
+                const Usage before = processUsage(m_thread);
+                const SteadyTime began = std::chrono::steady_clock::now();
                 addRounds(figures.game, gameRounds(first, count, true));
+                const Usage after = processUsage(m_thread);
+                cpuNs += after.cpuNs - before.cpuNs;
+                wakeups += after.wakeups - before.wakeups;
+                wallNs += nanoseconds(std::chrono::steady_clock::now()) - nanoseconds(began);
+            }
             first += count;
         }
     }
     figures.busyPercent = busy.busyPercent();
+    if (wallNs > 0) {
+        figures.cpuPercent = 100.0 * static_cast<double>(cpuNs) / static_cast<double>(wallNs);
+        figures.wakeupsPerSecond = 1e9 * static_cast<double>(wakeups) / static_cast<double>(wallNs);
+    }
     return figures;
 }
 
@@ -475,11 +487,14 @@ void Bench::keysBesidePhones()
         std::string setUp; // what the driver does first, if anything
         bool flooded;
     };
+    // No phone both first and last, so that the machine's changing load
+    // weighs on the figures it is judged against as on the others.
     const Condition conditions[] = {
         {"no phone, joining open", "", false},
         {"during floods, no phone", "", true},
         {"26 phones connected", "phones", false},
         {"during floods, 26 phones connected", "", true},
+        {"no phone again, joining open", "phones gone", false},
     };
     // The join window, opened as the bench began, takes the focus once the
     // window manager shows it: the game's window takes it back after that.
@@ -499,33 +514,47 @@ void Bench::keysBesidePhones()
     }
     ask("end");
 
-    const Summary none = summarise(figures.front().game.latencies);
+    KeyFigures none = figures.front();
+    const KeyFigures &again = figures.back();
+    addRounds(none.game, again.game);
+    addRounds(none.bare, again.bare);
+    none.busyPercent = (none.busyPercent + again.busyPercent) / 2;
+    none.cpuPercent = (none.cpuPercent + again.cpuPercent) / 2;
+    none.wakeupsPerSecond = (none.wakeupsPerSecond + again.wakeupsPerSecond) / 2;
+    const Summary base = summarise(none.game.latencies);
     int lost = 0;
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        const KeyFigures &f = figures[i];
+    auto report = [this, &base, &lost](const std::string &name, const KeyFigures &f, bool judged) {
         const Summary l = summarise(f.game.latencies), r = summarise(f.game.receipts);
         const Summary bl = summarise(f.bare.latencies);
         char bar[64] = "";
         bool met = true;
-        if (i > 0) {
-            std::snprintf(bar, sizeof bar, "p99 <= %.3g, p50 <= %.3g", kNoWorse * none.p99, kNoWorse * none.median);
-            met = l.p99 <= kNoWorse * none.p99 && l.median <= kNoWorse * none.median;
+        if (judged) {
+            std::snprintf(bar, sizeof bar, "p99 <= %.3g, p50 <= %.3g", kNoWorse * base.p99, kNoWorse * base.median);
+            met = l.p99 <= kNoWorse * base.p99 && l.median <= kNoWorse * base.median;
         }
-        add({"key to stamp, " + conditions[i].name, l, "ms", bar, met});
-        if (i > 0)
-            add(single("  its p99 / no phone's", none.p99 > 0 ? l.p99 / none.p99 : 0, "x", "", true));
+        add({"key to stamp, " + name, l, "ms", bar, met});
+        if (judged)
+            add(single("  its p99 / no phone's", base.p99 > 0 ? l.p99 / base.p99 : 0, "x", "", true));
         add({"  key to the game thread's receipt", r, "ms", "", true});
         add({"  bare X client, key to receipt", bl, "ms", "", true});
         add(single("  game's p99 / bare client's", bl.p99 > 0 ? l.p99 / bl.p99 : 0, "x", "", true));
+        add(single("  the game's CPU over its rounds, all threads", f.cpuPercent, "% core", "", true));
+        add(single("  its wake-ups", f.wakeupsPerSecond, "/s", "", true));
         char busy[96];
         std::snprintf(busy, sizeof busy, "  (all cores %.1f %% busy meanwhile, this run included)", f.busyPercent);
         add(single(busy, 0, "", "", true));
         lost += f.game.lost + f.bare.lost;
-    }
+    };
+    report("no phone, joining open, first and last", none, false);
+    add({"  first, before the phones came", summarise(figures.front().game.latencies), "ms", "", true});
+    add({"  last, after the phones left", summarise(again.game.latencies), "ms", "", true});
+    for (std::size_t i = 1; i + 1 < figures.size(); ++i)
+        report(conditions[i].name, figures[i], true);
     m_lost += lost;
     add(single("presses lost, game / bare", lost, "", "0", lost == 0));
     char counts[64];
-    std::snprintf(counts, sizeof counts, "  (of %d a condition on each side)", keyRoundCount() * 2 * kPlayerCount);
+    std::snprintf(counts, sizeof counts, "  (of %d a condition on each side, twice with no phone)",
+                  keyRoundCount() * 2 * kPlayerCount);
     add(single(counts, 0, "", "", true));
 }
 

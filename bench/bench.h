@@ -47,6 +47,9 @@ private:
     {
         RoundFigures game, bare;
         double busyPercent = 0; // of all cores, meanwhile
+        // The game's process, all its threads but the bench's, over its rounds.
+        double cpuPercent = 0; // of one core
+        double wakeupsPerSecond = 0;
     };
     KeyFigures keyRounds(bool flooded);
     void ask(const std::string &condition);

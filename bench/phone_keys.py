@@ -7,8 +7,9 @@ address (10 s of 1,000 connection attempts and malformed messages a second,
 and 20 slow handshakes that never finish), one flood after another; on "need
 phones" it joins 26 pages of one headless chromium (each welcomed, offered the
 letters and exchanging clocks, none holding a letter: the keyboard keeps all
-26); on "need end" it checks that the pages are still connected. Runs in a
-phone host's namespace inside scripts/with-display.
+26); on "need phones gone" it checks that the pages are still connected and
+closes the browser. Runs in a phone host's namespace; the bench runs in the
+game host's, inside scripts/with-display.
 
 Usage: phone_keys.py FLOOD_NAMESPACE -- COMMAND...   (the command that starts the bench)
 Prints the bench's table, then a line on the floods and the phones.
@@ -68,11 +69,16 @@ def main():
                 for phone in phones:
                     wait_for("a page offered the letters", phone.choosing, 30)
                 time.sleep(5)  # past the pages' first quick clock exchanges
-            elif need == "end":
+            elif need == "phones gone":
                 flood_done()
                 connected = sum(1 for phone in phones if phone.choosing()
                                 and phone.evaluate("document.getElementById('status').textContent") == "")
-                notes.append("phones still connected at the end: %d of %d" % (connected, len(phones)))
+                notes.append("phones still connected after the floods: %d of %d" % (connected, len(phones)))
+                browser.close()
+                browser = None
+                time.sleep(1)  # the server sees them go
+            elif need == "end":
+                flood_done()
             bench.stdin.write("go\n")
             bench.stdin.flush()
         status = bench.wait(timeout=60)
@@ -89,9 +95,9 @@ def main():
     failed = sum(f["refused_or_timed_out"] for f in floods)
     slow = sum(f["slow"] for f in floods)
     cut = sum(f["slow_cut_off"] for f in floods)
-    print("floods: %d of %d s at %d a second: %d connection attempts made, %d refused or timed out; "
+    print("floods: %d of %d s at %d a second: %d connection attempts made (%s a flood), %d refused or timed out; "
           "%d of %d slow handshakes cut off; %s"
-          % (len(floods), FLOOD_SECONDS, FLOOD_RATE, attempts, failed, cut, slow, "; ".join(notes)))
+          % (len(floods), FLOOD_SECONDS, FLOOD_RATE, attempts, ", ".join(str(f["attempts"]) for f in floods), failed, cut, slow, "; ".join(notes)))
     sys.exit(status)
 
 
