@@ -418,7 +418,7 @@ namespace {
 // A bounded flood lasts 10 s from just before its go; rounds are fitted into this much of it.
 constexpr std::chrono::milliseconds kFloodWindow{8500};
 // What another condition's key to stamp may take beyond no phone's and still be no worse:
-// about what the figures move by from one condition to the next on a busy machine.
+// a margin for noise, less than one run's p99 moves between two sittings of one condition.
 constexpr double kNoWorse = 1.2;
 
 // A timed round of the short schedule, with its lead and the wait for its last press.
