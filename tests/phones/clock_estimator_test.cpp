@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -19,6 +20,11 @@ struct Link
     double lossy;                          // the share of exchanges that come back late by a whole retransmission
     double intervalToleranceMicros = 1000; // over 30 s
 };
+
+void PrintTo(const Link &link, std::ostream *os)
+{
+    *os << link.name;
+}
 
 class Simulation
 {
@@ -50,11 +56,11 @@ private:
 class ClockEstimatorTest : public ::testing::TestWithParam<Link>
 {
 protected:
-    // One exchange a second for a minute, as the page does.
+    // Four exchanges a second for a minute, as the page does.
     void exchangeForAMinute()
     {
-        for (int s = 0; s < 60; ++s)
-            estimator.add(simulation.exchange(10e6 + s * 1e6));
+        for (int i = 0; i < 240; ++i)
+            estimator.add(simulation.exchange(10e6 + i * 250e3));
     }
 
     Simulation simulation{GetParam()};
