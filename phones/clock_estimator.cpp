@@ -55,8 +55,8 @@ Way fitWay(std::vector<Point> points)
         deviations.reserve(residuals.size());
         for (double r : residuals)
             deviations.push_back(std::abs(r - middle));
-        // The page's clock reads to a tenth of a millisecond: no spread is finer.
-        const double limit = middle + kDeviations * std::max(median(deviations), 100.0);
+        // No spread is finer than the page clock's resolution.
+        const double limit = middle + kDeviations * std::max(median(deviations), ClockEstimator::kResolutionMicros);
         std::vector<Point> kept;
         kept.reserve(points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -126,7 +126,19 @@ void ClockEstimator::fit()
 std::int64_t ClockEstimator::toGame(double phoneMs) const
 {
     const double at = phoneMs * 1000.0;
-    return std::llround(at + (m_up(at) - m_down(at)) / 2);
+    const double estimate = at + (m_up(at) - m_down(at)) / 2;
+    // Every exchange says the game's clock read its time after the phone
+    // sent and before the phone received: the estimate stays inside all
+    // those windows, carried to this time at the fitted rate.
+    double earliest = std::numeric_limits<double>::lowest(), latest = std::numeric_limits<double>::max();
+    for (const ClockExchange &e : m_exchanges) {
+        const double sent = e.sentMs * 1000.0, received = e.receivedMs * 1000.0;
+        const auto game = static_cast<double>(e.gameMicros);
+        const double slack = kDriftAllowance * std::abs(at - (sent + received) / 2) + kResolutionMicros;
+        earliest = std::max(earliest, game - (received - at) * rate() - slack);
+        latest = std::min(latest, game + (at - sent) * rate() + slack);
+    }
+    return std::llround(earliest <= latest ? std::clamp(estimate, earliest, latest) : estimate);
 }
 
 double ClockEstimator::boundMicros(double phoneMs) const
@@ -137,5 +149,5 @@ double ClockEstimator::boundMicros(double phoneMs) const
         const double mid = (e.sentMs + e.receivedMs) * 500.0;
         lowest = std::min(lowest, (e.receivedMs - e.sentMs) * 500.0 + kDriftAllowance * std::abs(at - mid));
     }
-    return lowest;
+    return lowest + kResolutionMicros;
 }

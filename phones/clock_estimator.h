@@ -32,6 +32,8 @@ public:
     static constexpr double kDriftAllowance = 100e-6;
     // Beyond this a phone's crystal is not plausible: the fit is noise.
     static constexpr double kMaxDrift = 1000e-6;
+    // The page's clock reads to a tenth of a millisecond.
+    static constexpr double kResolutionMicros = 100;
 
     void add(const ClockExchange &exchange);
     void reset();
@@ -40,7 +42,8 @@ public:
     // Only when ready.
     std::int64_t toGame(double phoneMs) const;
     // Half the quickest round trip, plus the drift allowance times the time
-    // from it: what an exchange itself says of toGame's error, in microseconds.
+    // from it, plus the page clock's resolution: what an exchange itself says
+    // of toGame's error, in microseconds.
     double boundMicros(double phoneMs) const;
     // Game microseconds per phone microsecond.
     double rate() const { return 1.0 + m_drift; }
