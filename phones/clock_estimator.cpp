@@ -86,17 +86,23 @@ void ClockEstimator::add(const ClockExchange &exchange)
     m_exchanges.push_back(exchange);
     if (m_exchanges.size() > kMaxExchanges)
         m_exchanges.pop_front();
-    fit();
+    m_fit.reset();
 }
 
 void ClockEstimator::reset()
 {
     m_exchanges.clear();
-    m_up = m_down = {};
-    m_drift = 0;
+    m_fit.reset();
 }
 
-void ClockEstimator::fit()
+const ClockEstimator::Fit &ClockEstimator::fitted() const
+{
+    if (!m_fit)
+        m_fit = fit();
+    return *m_fit;
+}
+
+ClockEstimator::Fit ClockEstimator::fit() const
 {
     std::vector<Point> up, down;
     up.reserve(m_exchanges.size());
@@ -111,22 +117,26 @@ void ClockEstimator::fit()
         last = std::max(last, received);
     }
     if (last - first >= kMinimumFitSpanMicros) {
-        m_up = fitWay(up);
-        m_down = fitWay(down);
+        Fit lines{fitWay(up), fitWay(down)};
         // The way up rises with the drift and the way down falls with it.
-        m_drift = (m_up.slope - m_down.slope) / 2;
-        if (std::abs(m_drift) <= kMaxDrift)
-            return;
+        lines.drift = (lines.up.slope - lines.down.slope) / 2;
+        if (std::abs(lines.drift) <= kMaxDrift)
+            return lines;
     }
-    m_up = quickest(up);
-    m_down = quickest(down);
-    m_drift = 0;
+    return {quickest(up), quickest(down), 0};
+}
+
+double ClockEstimator::rate() const
+{
+    return m_exchanges.empty() ? 1.0 : 1.0 + fitted().drift;
 }
 
 std::int64_t ClockEstimator::toGame(double phoneMs) const
 {
+    const Fit &lines = fitted();
     const double at = phoneMs * 1000.0;
-    const double estimate = at + (m_up(at) - m_down(at)) / 2;
+    const double estimate = at + (lines.up(at) - lines.down(at)) / 2;
+    const double rate = 1.0 + lines.drift;
     // Every exchange says the game's clock read its time after the phone
     // sent and before the phone received: the estimate stays inside all
     // those windows, carried to this time at the fitted rate.
@@ -135,8 +145,8 @@ std::int64_t ClockEstimator::toGame(double phoneMs) const
         const double sent = e.sentMs * 1000.0, received = e.receivedMs * 1000.0;
         const auto game = static_cast<double>(e.gameMicros);
         const double slack = kDriftAllowance * std::abs(at - (sent + received) / 2) + kResolutionMicros;
-        earliest = std::max(earliest, game - (received - at) * rate() - slack);
-        latest = std::min(latest, game + (at - sent) * rate() + slack);
+        earliest = std::max(earliest, game - (received - at) * rate - slack);
+        latest = std::min(latest, game + (at - sent) * rate + slack);
     }
     return std::llround(earliest <= latest ? std::clamp(estimate, earliest, latest) : estimate);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 // One exchange of times with a phone: the phone's clock when it sent its
 // request and when the answer came back (milliseconds of the page's
@@ -46,7 +47,7 @@ public:
     // of toGame's error, in microseconds.
     double boundMicros(double phoneMs) const;
     // Game microseconds per phone microsecond.
-    double rate() const { return 1.0 + m_drift; }
+    double rate() const;
 
     // A line through one direction's points: at phone time x (microseconds),
     // level + slope * (x - at).
@@ -59,9 +60,16 @@ public:
     };
 
 private:
-    void fit();
+    struct Fit
+    {
+        Way up, down;
+        double drift = 0;
+    };
+    // Fitted when first asked for after a change: exchanges come several
+    // times a second, presses seldom.
+    const Fit &fitted() const;
+    Fit fit() const;
 
     std::deque<ClockExchange> m_exchanges;
-    Way m_up, m_down;
-    double m_drift = 0;
+    mutable std::optional<Fit> m_fit;
 };
