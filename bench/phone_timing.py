@@ -3,10 +3,14 @@
 each in a browser context of its own, on the real page, whose clock the
 benchmark's script runs 100 ppm fast against the game's. Each phone touches
 start and stop pairs at known instants, spans drawn from 0.5 to 30 s, for
-SECONDS; then the game side's log (zunpoko_phone_timing_host's output) is read
-and every figure is against the true intervals between the touches.
+SECONDS, beginning WARM seconds after the pages joined (default 60: guests join
+before the host starts the first round); then the game side's log
+(zunpoko_phone_timing_host's output) is read and every figure is against the
+true intervals between the touches. Beside each touch's mapping error stands
+its bound, half the quickest round trip plus the drift allowance times the
+time from it, and how many errors exceed their bound.
 
-Usage: phone_timing.py URL PHONES SECONDS HOST_LOG   (prints one JSON line)
+Usage: phone_timing.py URL PHONES SECONDS HOST_LOG [WARM]   (prints one JSON line)
 """
 
 import heapq
@@ -42,6 +46,7 @@ def percentile(values, p):
 
 def main():
     url, count, seconds, host_log = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+    warm = float(sys.argv[5]) if len(sys.argv) > 5 else 60
     browser = Browser()
     try:
         port = open(os.path.join(browser.profile, "DevToolsActivePort")).read().split()[0]
@@ -54,7 +59,7 @@ def main():
             phone.call("Page.navigate", url=url)
         for phone, letter in zip(phones, letters):
             phone.pick(letter)
-        time.sleep(5)  # the pages' first clock exchanges
+        time.sleep(warm)  # the pages' clock exchanges before the first round
 
         rng = random.Random(20261224)
         touches = {letter: [] for letter in letters}  # true instants, monotonic seconds
@@ -81,14 +86,18 @@ def main():
     for line in open(host_log):
         parts = line.split()
         if parts and parts[0] == "press":
-            presses.setdefault(letters[int(parts[1]) - 1], []).append((float(parts[2]), int(parts[3]), int(parts[4])))
-    elapsed_errors, mapped_errors, spans = [], [], []
+            presses.setdefault(letters[int(parts[1]) - 1], []).append(
+                (float(parts[2]), int(parts[3]), int(parts[4]), float(parts[5])))
+    elapsed_errors, mapped_errors, bounds, spans = [], [], [], []
+    beyond_bound = 0
     lost = 0
     for letter in letters:
         true, got = touches[letter], presses.get(letter, [])
         lost += len(true) - len(got)
         for k in range(min(len(true), len(got))):
             mapped_errors.append(abs(got[k][1] / 1e6 - true[k]) * 1000)
+            bounds.append(got[k][3] / 1000)
+            beyond_bound += mapped_errors[-1] > bounds[-1]
             if k % 2 == 1:
                 span = true[k] - true[k - 1]
                 spans.append(span)
@@ -100,6 +109,8 @@ def main():
                              "max": max(elapsed_errors) if elapsed_errors else None},
         "mapped_error_ms": {"p50": percentile(mapped_errors, 50), "p99": percentile(mapped_errors, 99),
                             "max": max(mapped_errors) if mapped_errors else None},
+        "bound_ms": {"p50": percentile(bounds, 50), "p99": percentile(bounds, 99)},
+        "beyond_bound": beyond_bound,
     }))
 
 

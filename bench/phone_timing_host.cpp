@@ -2,10 +2,11 @@
 // room and the game thread's press timing (PhonePresses), as the game runs
 // them, on the machine's monotonic clock, which the benchmark's browser
 // shares. Each phone's odd presses start its clock, its even ones stop it.
-// Prints one line a press: "press PLAYER PHONE_MS MAPPED_US TIMED_US", where
-// MAPPED_US is the touch mapped through the clock estimate and TIMED_US the
+// Prints one line a press: "press PLAYER PHONE_MS MAPPED_US TIMED_US BOUND_US",
+// where MAPPED_US is the touch mapped through the clock estimate, TIMED_US the
 // time the rules are handed (a stop's is timed from its start by the phone's
-// own clock, rate-corrected).
+// own clock, rate-corrected) and BOUND_US what the exchanges say of the
+// mapping's error.
 // Usage: zunpoko_phone_timing_host PORT SECONDS
 #include "clock.h"
 #include "phone_presses.h"
@@ -50,8 +51,8 @@ public:
             return;
         if (++m_count[press.player] % 2 == 1)
             m_presses.started(press, *time);
-        std::printf("press %d %.3f %lld %lld\n", press.player, press.phoneMs, static_cast<long long>(press.gameMicros),
-                    static_cast<long long>(*time));
+        std::printf("press %d %.3f %lld %lld %.0f\n", press.player, press.phoneMs,
+                    static_cast<long long>(press.gameMicros), static_cast<long long>(*time), press.boundMicros);
         std::fflush(stdout);
     }
     void seatsChanged(const std::vector<PhoneSeat> &) override { }

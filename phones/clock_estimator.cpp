@@ -3,30 +3,80 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The floor under every round trip's excess in the weights: the page's clock
-// is read to a tenth of a millisecond, and a few hundred microseconds of
-// scheduling are no sign of a worse exchange.
-constexpr double kWeightFloorMicros = 500;
-// The fit needs its exchanges spread over this much time before it says anything.
-constexpr double kMinimumFitSpanMicros = 5'000'000;
+// Below this spread of exchanges the slopes are mostly the page's 0.1 ms
+// rounding and the jitter of a few exchanges: no drift is fitted.
+constexpr double kMinimumFitSpanMicros = 10'000'000;
 
-double midMicros(const ClockExchange &e)
+using Point = std::pair<double, double>;
+using Way = ClockEstimator::Way;
+
+Way leastSquares(const std::vector<Point> &points)
 {
-    return (e.sentMs + e.receivedMs) * 500.0;
+    const auto n = static_cast<double>(points.size());
+    double meanX = 0, meanY = 0;
+    for (const auto &[x, y] : points) {
+        meanX += x / n;
+        meanY += y / n;
+    }
+    double sxx = 0, sxy = 0;
+    for (const auto &[x, y] : points) {
+        sxx += (x - meanX) * (x - meanX);
+        sxy += (x - meanX) * (y - meanY);
+    }
+    return {meanY, sxx > 0 ? sxy / sxx : 0, meanX};
 }
 
-double roundTripMicros(const ClockExchange &e)
+double median(std::vector<double> values)
 {
-    return (e.receivedMs - e.sentMs) * 1000.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
-// Game minus phone, at the exchange's midpoint.
-double offsetMicros(const ClockExchange &e)
+// Least squares, refitted a few times without the points more than three
+// deviations (robustly estimated) above the line.
+Way fitWay(std::vector<Point> points)
 {
-    return static_cast<double>(e.gameMicros) - midMicros(e);
+    constexpr int kPasses = 3;
+    constexpr double kDeviations = 3 * 1.4826; // median absolute deviations, as standard deviations
+    Way way = leastSquares(points);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::vector<double> residuals;
+        residuals.reserve(points.size());
+        for (const auto &[x, y] : points)
+            residuals.push_back(y - way(x));
+        const double middle = median(residuals);
+        std::vector<double> deviations;
+        deviations.reserve(residuals.size());
+        for (double r : residuals)
+            deviations.push_back(std::abs(r - middle));
+        // No spread is finer than the page clock's resolution.
+        const double limit = middle + kDeviations * std::max(median(deviations), ClockEstimator::kResolutionMicros);
+        std::vector<Point> kept;
+        kept.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (residuals[i] <= limit)
+                kept.push_back(points[i]);
+        }
+        if (kept.size() == points.size() || kept.size() < 3)
+            break;
+        points = std::move(kept);
+        way = leastSquares(points);
+    }
+    return way;
+}
+
+// Level at the direction's quickest way.
+Way quickest(const std::vector<Point> &points)
+{
+    const Point p = *std::min_element(points.begin(), points.end(),
+                                      [](const Point &a, const Point &b) { return a.second < b.second; });
+    return {p.second, 0, p.first};
 }
 
 } // namespace
@@ -36,96 +86,78 @@ void ClockEstimator::add(const ClockExchange &exchange)
     m_exchanges.push_back(exchange);
     if (m_exchanges.size() > kMaxExchanges)
         m_exchanges.pop_front();
-    fitDrift();
+    m_fit.reset();
 }
 
 void ClockEstimator::reset()
 {
     m_exchanges.clear();
-    m_drift = 0;
+    m_fit.reset();
 }
 
-void ClockEstimator::fitDrift()
+const ClockEstimator::Fit &ClockEstimator::fitted() const
 {
-    m_drift = 0;
-    if (m_exchanges.size() < 3)
-        return;
-    double minRoundTrip = std::numeric_limits<double>::max();
-    double first = std::numeric_limits<double>::max();
-    double last = std::numeric_limits<double>::lowest();
-    for (const ClockExchange &e : m_exchanges) {
-        minRoundTrip = std::min(minRoundTrip, roundTripMicros(e));
-        first = std::min(first, midMicros(e));
-        last = std::max(last, midMicros(e));
-    }
-    if (last - first < kMinimumFitSpanMicros)
-        return;
-
-    // Weighted least squares of the offset over time; x is counted from the
-    // first exchange to keep the sums well conditioned.
-    auto weight = [minRoundTrip](const ClockExchange &e) {
-        const double excess = roundTripMicros(e) - minRoundTrip + kWeightFloorMicros;
-        return 1.0 / (excess * excess);
-    };
-    double sw = 0, sx = 0, sy = 0;
-    for (const ClockExchange &e : m_exchanges) {
-        const double w = weight(e);
-        sw += w;
-        sx += w * (midMicros(e) - first);
-        sy += w * offsetMicros(e);
-    }
-    const double mx = sx / sw, my = sy / sw;
-    double sxx = 0, sxy = 0;
-    for (const ClockExchange &e : m_exchanges) {
-        const double w = weight(e);
-        const double dx = midMicros(e) - first - mx;
-        sxx += w * dx * dx;
-        sxy += w * dx * (offsetMicros(e) - my);
-    }
-    if (sxx <= 0)
-        return;
-    const double slope = sxy / sxx;
-    double residuals = 0;
-    for (const ClockExchange &e : m_exchanges) {
-        const double w = weight(e);
-        const double r = offsetMicros(e) - my - slope * (midMicros(e) - first - mx);
-        residuals += w * r * r;
-    }
-    const auto n = static_cast<double>(m_exchanges.size());
-    const double slopeVariance = residuals / ((n - 2) * sxx);
-    // A slope no larger than its own uncertainty is shrunk towards none, so
-    // that a few noisy exchanges cannot stretch a long interval.
-    const double shrink = slope * slope / (slope * slope + slopeVariance);
-    m_drift = std::clamp(slope * shrink, -kMaxDrift, kMaxDrift);
+    if (!m_fit)
+        m_fit = fit();
+    return *m_fit;
 }
 
-const ClockExchange &ClockEstimator::best(double phoneMs, double *cost) const
+ClockEstimator::Fit ClockEstimator::fit() const
 {
-    const double at = phoneMs * 1000.0;
-    const ClockExchange *chosen = &m_exchanges.front();
-    double lowest = std::numeric_limits<double>::max();
+    std::vector<Point> up, down;
+    up.reserve(m_exchanges.size());
+    down.reserve(m_exchanges.size());
+    double first = std::numeric_limits<double>::max(), last = std::numeric_limits<double>::lowest();
     for (const ClockExchange &e : m_exchanges) {
-        const double c = roundTripMicros(e) / 2 + kDriftAllowance * std::abs(at - midMicros(e));
-        if (c <= lowest) {
-            lowest = c;
-            chosen = &e;
-        }
+        const double sent = e.sentMs * 1000.0, received = e.receivedMs * 1000.0;
+        const auto game = static_cast<double>(e.gameMicros);
+        up.emplace_back(sent, game - sent);
+        down.emplace_back(received, received - game);
+        first = std::min(first, sent);
+        last = std::max(last, received);
     }
-    *cost = lowest;
-    return *chosen;
+    if (last - first >= kMinimumFitSpanMicros) {
+        Fit lines{fitWay(up), fitWay(down)};
+        // The way up rises with the drift and the way down falls with it.
+        lines.drift = (lines.up.slope - lines.down.slope) / 2;
+        if (std::abs(lines.drift) <= kMaxDrift)
+            return lines;
+    }
+    return {quickest(up), quickest(down), 0};
+}
+
+double ClockEstimator::rate() const
+{
+    return m_exchanges.empty() ? 1.0 : 1.0 + fitted().drift;
 }
 
 std::int64_t ClockEstimator::toGame(double phoneMs) const
 {
-    double cost = 0;
-    const ClockExchange &e = best(phoneMs, &cost);
+    const Fit &lines = fitted();
     const double at = phoneMs * 1000.0;
-    return std::llround(static_cast<double>(e.gameMicros) + (at - midMicros(e)) * rate());
+    const double estimate = at + (lines.up(at) - lines.down(at)) / 2;
+    const double rate = 1.0 + lines.drift;
+    // Every exchange says the game's clock read its time after the phone
+    // sent and before the phone received: the estimate stays inside all
+    // those windows, carried to this time at the fitted rate.
+    double earliest = std::numeric_limits<double>::lowest(), latest = std::numeric_limits<double>::max();
+    for (const ClockExchange &e : m_exchanges) {
+        const double sent = e.sentMs * 1000.0, received = e.receivedMs * 1000.0;
+        const auto game = static_cast<double>(e.gameMicros);
+        const double slack = kDriftAllowance * std::abs(at - (sent + received) / 2) + kResolutionMicros;
+        earliest = std::max(earliest, game - (received - at) * rate - slack);
+        latest = std::min(latest, game + (at - sent) * rate + slack);
+    }
+    return std::llround(earliest <= latest ? std::clamp(estimate, earliest, latest) : estimate);
 }
 
 double ClockEstimator::boundMicros(double phoneMs) const
 {
-    double cost = 0;
-    best(phoneMs, &cost);
-    return cost;
+    const double at = phoneMs * 1000.0;
+    double lowest = std::numeric_limits<double>::max();
+    for (const ClockExchange &e : m_exchanges) {
+        const double mid = (e.sentMs + e.receivedMs) * 500.0;
+        lowest = std::min(lowest, (e.receivedMs - e.sentMs) * 500.0 + kDriftAllowance * std::abs(at - mid));
+    }
+    return lowest + kResolutionMicros;
 }

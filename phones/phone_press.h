@@ -12,4 +12,5 @@ struct PhonePress
     std::int64_t gameMicros = 0;  // the touch mapped onto the game's clock
     double rate = 1;              // game microseconds per phone microsecond
     std::uint64_t clockEpoch = 0; // changes when the phone's clock is another one (a reload)
+    double boundMicros = 0;       // what the clock exchanges say of the mapping's error
 };

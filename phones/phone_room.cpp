@@ -202,8 +202,8 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
     // The touch came before its message: a mapping past now is the estimate's error.
     at = std::max<std::int64_t>(std::min(at, now), 2);
     session.acked = message.seq;
-    m_events.pressed(
-        {session.player, message.round, message.phoneMs, at, session.estimator.rate(), session.clockEpoch});
+    m_events.pressed({session.player, message.round, message.phoneMs, at, session.estimator.rate(), session.clockEpoch,
+                      session.estimator.boundMicros(message.phoneMs)});
     m_transport.send(connection, ack.dump());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -19,6 +20,11 @@ struct Link
     double lossy;                          // the share of exchanges that come back late by a whole retransmission
     double intervalToleranceMicros = 1000; // over 30 s
 };
+
+void PrintTo(const Link &link, std::ostream *os)
+{
+    *os << link.name;
+}
 
 class Simulation
 {
@@ -50,11 +56,11 @@ private:
 class ClockEstimatorTest : public ::testing::TestWithParam<Link>
 {
 protected:
-    // One exchange a second for a minute, as the page does.
+    // Four exchanges a second for a minute, as the page does.
     void exchangeForAMinute()
     {
-        for (int s = 0; s < 60; ++s)
-            estimator.add(simulation.exchange(10e6 + s * 1e6));
+        for (int i = 0; i < 240; ++i)
+            estimator.add(simulation.exchange(10e6 + i * 250e3));
     }
 
     Simulation simulation{GetParam()};
@@ -97,7 +103,7 @@ TEST(ClockEstimator, SymmetricExchangeGivesTheOffsetExactly)
     ClockEstimator estimator;
     estimator.add({1000.0, 5'001'500, 1003.0}); // 3 ms round trip, game = phone + 4000 ms
     EXPECT_EQ(estimator.toGame(2000.0), 6'000'000);
-    EXPECT_DOUBLE_EQ(estimator.boundMicros(1001.5), 1500);
+    EXPECT_DOUBLE_EQ(estimator.boundMicros(1001.5), 1500 + 100) << "half the round trip, and the clock's resolution";
     EXPECT_DOUBLE_EQ(estimator.rate(), 1.0) << "no rate from one exchange";
 }
 
@@ -107,6 +113,21 @@ TEST(ClockEstimator, PrefersTheShortestRoundTripOverTheLatest)
     estimator.add({1000.0, 5'000'500, 1001.0}); // quick: game = phone + 4000 ms
     estimator.add({1100.0, 5'180'000, 1200.0}); // slow and lopsided: says + 4030 ms
     EXPECT_EQ(estimator.toGame(1300.0), 5'300'000);
+}
+
+TEST(ClockEstimator, AQuickExchangeHoldsTheMappingInsideItsWindow)
+{
+    // Twenty seconds of a link whose way up always takes 30 ms and way down
+    // 10 ms: the fitted lines put the phone 10 ms off. Then one exchange
+    // quick both ways (1 ms) shows where the game's clock really is.
+    ClockEstimator estimator;
+    constexpr std::int64_t kOffset = 4'000'000; // game = phone + 4000 ms
+    for (int i = 0; i < 80; ++i) {
+        const double sent = 1000.0 + i * 250.0;
+        estimator.add({sent, std::llround(sent * 1000) + kOffset + 30'000, sent + 40});
+    }
+    estimator.add({21'000.0, 21'001'000 + kOffset, 21'002.0});
+    EXPECT_NEAR(static_cast<double>(estimator.toGame(21'500.0)), 21'500'000 + kOffset, 1000 + 100 + 50);
 }
 
 TEST(ClockEstimator, AFewNoisyExchangesStretchNoInterval)

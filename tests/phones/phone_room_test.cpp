@@ -112,6 +112,8 @@ TEST_F(PhoneRoomTest, APressIsMappedActedOnOnceAndAcknowledgedEveryTime)
     EXPECT_EQ(events.presses[0].player, 2);
     EXPECT_EQ(events.presses[0].round, 1u);
     EXPECT_NEAR(static_cast<double>(events.presses[0].gameMicros), 50'000'000 - 20'000, 1000);
+    EXPECT_NEAR(events.presses[0].boundMicros, 1000 + 2 + 100, 0.01)
+        << "half the round trip, the drift over 20 ms and the page clock's resolution";
     EXPECT_EQ(last(1), (json{{"type", "ack"}, {"seq", 1}}));
     EXPECT_EQ(transport.sent[1].at(transport.sent[1].size() - 2), (json{{"type", "ack"}, {"seq", 1}}));
 }
