@@ -273,7 +273,6 @@ void GameState::showResults()
     for (int k = 4; k <= kPlayerCount; ++k) {
         if (rankPlayer[k] == 0)
             continue;
-        // Appended piece by piece: GCC 12's -O3 misreads "" + string as an overlapping copy (-Wrestrict).
         if (!rest.empty())
             rest += ' ';
         rest += letterText(rankPlayer[k]);

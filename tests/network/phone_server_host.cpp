@@ -5,8 +5,8 @@
 //   phone HOST PORT LETTER COUNT: joins, takes the letter, presses COUNT times
 //                       (phone times 10, 20, ... ms), resending each until its
 //                       ack; prints the slowest ack, fails if one never came
-#include "clock.h"
 #include "phone_server.h"
+#include "steady_clock.h"
 
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
@@ -34,20 +34,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 const std::string kToken = "0123456789abcdef0123456789abcdef";
-
-class SteadyClock final : public Clock
-{
-public:
-    std::int64_t now() override
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_origin)
-                   .count()
-               + 10'000'000;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_origin = std::chrono::steady_clock::now();
-};
 
 class PrintingEvents final : public PhoneRoomEvents
 {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "clock.h"
+#include "steady_clock.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -52,21 +52,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<PhonePress> m_presses;
-};
-
-// The clock only the server's thread reads.
-class SteadyClock final : public Clock
-{
-public:
-    std::int64_t now() override
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_origin)
-                   .count()
-               + 10'000'000;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_origin = std::chrono::steady_clock::now();
 };
 
 class PhoneServerTest : public ::testing::Test
