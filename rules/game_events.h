@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// How a Prepare that went ahead left the round.
+enum class RoundStart {
+    KeysOpen,     // an ordinary round: the players' keys are open
+    Armed,        // the common start is armed; the next Prepare counts down
+    CountingDown, // the countdown runs
+};
+
+// What happened in the game, for whoever shows it beyond the window's
+// controls. Every event comes on the game's thread, after the record and the
+// controls have changed.
+class GameEvents
+{
+public:
+    virtual ~GameEvents() = default;
+
+    virtual void roundPrepared(RoundStart start) = 0;
+    // 4, 3, 2, 1 seconds before the common start.
+    virtual void countdownStep(int secondsLeft) = 0;
+    // Every clock started at once.
+    virtual void commonStart(std::int64_t at) = 0;
+    virtual void clockStarted(int player, std::int64_t at) = 0;
+    virtual void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) = 0;
+    // The results are out and every stopped player's numbers show; places[n]
+    // is player n's place, 0 for none.
+    virtual void resultsShown(const std::array<int, 27> &places) = 0;
+    // The running time's display turned on; it stays on until the program ends.
+    virtual void runningTimeShown() = 0;
+};
