@@ -24,9 +24,11 @@ public:
     // Every clock started at once.
     virtual void commonStart(std::int64_t at) = 0;
     virtual void clockStarted(int player, std::int64_t at) = 0;
+    // The player's result as the panel now shows it: at the stop (hidden, or
+    // its numbers), and again with its numbers when the results reveal it.
     virtual void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) = 0;
-    // The results are out and every stopped player's numbers show; places[n]
-    // is player n's place, 0 for none.
+    // The results are out (after the revealed results' clockStopped);
+    // places[n] is player n's place, 0 for none.
     virtual void resultsShown(const std::array<int, 27> &places) = 0;
     // The running time's display turned on; it stays on until the program ends.
     virtual void runningTimeShown() = 0;

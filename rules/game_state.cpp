@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "controls.h"
+#include "game_events.h"
 #include "players.h"
 #include "seconds_format.h"
 #include "target_text.h"
@@ -20,12 +21,29 @@ double secondsBetween(std::int64_t startMicros, std::int64_t endMicros)
     return static_cast<double>(endMicros - startMicros) / 1'000'000.0;
 }
 
+std::string letterText(int player)
+{
+    return player == 0 ? std::string() : std::string(1, letterOf(player));
+}
+
 } // namespace
 
 GameState::GameState(Controls &controls, Clock &clock)
     : m_controls(controls)
     , m_clock(clock)
 {
+}
+
+void GameState::addObserver(GameEvents &observer)
+{
+    m_observers.push_back(&observer);
+}
+
+template<typename Event>
+void GameState::tell(const Event &event)
+{
+    for (GameEvents *observer : m_observers)
+        event(*observer);
 }
 
 void GameState::startUp()
@@ -82,6 +100,7 @@ void GameState::prepareRound()
     if (m_controls.isTimerEnabled(Timer::RunningTime))
         m_controls.disableTimer(Timer::RunningTime); // no clock runs now
 
+    RoundStart start = RoundStart::KeysOpen;
     if (!m_controls.isTicked(Option::SimultaneousStart)) {
         m_record.keysEnabled = true;
         m_record.keysOpenedAt = m_clock.now();
@@ -89,38 +108,58 @@ void GameState::prepareRound()
         m_record.keysEnabled = false;
         m_controls.setPrepareCaption(texts::kCountingDown);
         m_controls.enableTimer(Timer::Countdown);
+        start = RoundStart::CountingDown;
     } else {
         m_record.keysEnabled = false;
         m_controls.setPrepareCaption(texts::kArmed);
         m_record.countdownArmed = true;
+        start = RoundStart::Armed;
     }
 
     m_controls.setBanner({});
     m_record.countdownStep = 0;
+    tell([start](GameEvents &events) { events.roundPrepared(start); });
+}
+
+PressOutcome GameState::pressPlayer(int n, std::int64_t pressTime)
+{
+    if (n < 1 || n > kPlayerCount)
+        return PressOutcome::NotAPlayer;
+    if (!m_record.keysEnabled)
+        return PressOutcome::KeysClosed;
+    // A press made before the keys opened (queued behind a busy moment, or
+    // sent late from the round before) never acts, as keys pressed while they
+    // are closed do not.
+    if (pressTime < m_record.keysOpenedAt)
+        return PressOutcome::BeforeKeysOpened;
+    if (m_record.startStamp[n] < GameRecord::kFinished) {
+        startClock(n, pressTime);
+        return PressOutcome::Started;
+    }
+    if (m_record.startStamp[n] == GameRecord::kFinished)
+        return PressOutcome::Finished;
+    if (pressTime < m_record.startStamp[n])
+        return PressOutcome::BeforeStart;
+    stopClock(n, pressTime);
+    return PressOutcome::Stopped;
 }
 
 void GameState::handleKey(int keyCode, std::int64_t pressTime)
 {
-    // A press made before the keys opened (queued behind a busy moment, or
-    // sent late from the round before) never acts, as keys pressed while they
-    // are closed do not.
-    if (!m_record.keysEnabled || pressTime < m_record.keysOpenedAt)
-        return;
     const int n = playerForKey(keyCode);
-    if (n == 0)
-        return;
-    if (m_record.startStamp[n] < GameRecord::kFinished)
-        startClock(n, pressTime);
-    else if (m_record.startStamp[n] != GameRecord::kFinished && pressTime >= m_record.startStamp[n])
-        stopClock(n, pressTime);
+    if (n != 0)
+        pressPlayer(n, pressTime);
 }
 
 void GameState::startClock(int n, std::int64_t pressTime)
 {
     m_record.startStamp[n] = pressTime;
     m_controls.setUpperLine(n, texts::kRunning);
-    showRunningTimeIfOn();
+    const bool turnedOn = showRunningTimeIfOn();
     colourIfTicked(n, PanelColour::Running);
+    if (turnedOn)
+        tell([](GameEvents &events) { events.runningTimeShown(); });
+    tell([n, pressTime](GameEvents &events) { events.clockStarted(n, pressTime); });
 }
 
 void GameState::stopClock(int n, std::int64_t pressTime)
@@ -144,14 +183,19 @@ void GameState::stopClock(int n, std::int64_t pressTime)
     // The player hears what their panel now shows.
     m_controls.announce(std::string(1, letterOf(n)) + ' '
                         + (hidden ? std::string(texts::kMeasured) : formatSeconds(m_record.elapsedSec[n])));
+    tell([n, hidden, this](GameEvents &events) {
+        events.clockStopped(n, m_record.elapsedSec[n], m_record.diffSec[n], hidden);
+    });
 }
 
-void GameState::showRunningTimeIfOn()
+bool GameState::showRunningTimeIfOn()
 {
+    const bool wasOn = m_record.runningTimeOn;
     if (m_controls.isTicked(Option::RunningTime))
         m_record.runningTimeOn = true;
     if (m_record.runningTimeOn)
         m_controls.enableTimer(Timer::RunningTime);
+    return m_record.runningTimeOn && !wasOn;
 }
 
 void GameState::showResult(int n)
@@ -191,10 +235,12 @@ void GameState::countdownTick()
 {
     m_record.countdownArmed = false;
     const int step = m_record.countdownStep;
-    if (step >= 0 && step < static_cast<int>(texts::kCountdown.size())) {
+    const int steps = static_cast<int>(texts::kCountdown.size());
+    if (step >= 0 && step < steps) {
         m_controls.setBanner(texts::kCountdown[step]);
         m_record.countdownStep = step + 1;
-    } else if (step == static_cast<int>(texts::kCountdown.size())) {
+        tell([secondsLeft = steps - step](GameEvents &events) { events.countdownStep(secondsLeft); });
+    } else if (step == steps) {
         startAllClocks();
     }
 }
@@ -203,26 +249,46 @@ void GameState::startAllClocks()
 {
     m_controls.setBanner(texts::kStarted);
     m_record.countdownStep = 0;
+    bool turnedOn = false;
     for (int n = 1; n <= kPlayerCount; ++n) {
         m_record.startStamp[n] = m_clock.now();
         m_controls.setUpperLine(n, texts::kRunning);
-        showRunningTimeIfOn();
+        turnedOn = showRunningTimeIfOn() || turnedOn;
         colourIfTicked(n, PanelColour::Running);
     }
     m_record.keysEnabled = true;
     m_record.keysOpenedAt = m_record.startStamp[1]; // the earliest of the common start's readings
     m_controls.disableTimer(Timer::Countdown);
+    if (turnedOn)
+        tell([](GameEvents &events) { events.runningTimeShown(); });
+    tell([at = m_record.keysOpenedAt](GameEvents &events) { events.commonStart(at); });
 }
 
 void GameState::showResults()
 {
     for (const ResultBox box : kResultBoxes)
         m_controls.setResultBoxVisible(box, true);
+    const Ranking ranked = rank();
+    fillResultBoxes(ranked);
+    if (m_controls.isTicked(Option::HideResults))
+        revealHiddenResults();
+    m_controls.setBanner({});
+    announceResults(ranked);
 
+    std::array<int, kPlayerCount + 1> places{};
+    for (int k = 1; k <= kPlayerCount; ++k) {
+        if (ranked[k] != 0)
+            places[ranked[k]] = k;
+    }
+    tell([&places](GameEvents &events) { events.resultsShown(places); });
+}
+
+GameState::Ranking GameState::rank() const
+{
     // Repeated selection: each rank takes the smallest difference that is
     // strictly above the previous rank's, strictly below the target and not 0.
     // Equal differences therefore rank only the lowest letter among them.
-    std::array<int, kPlayerCount + 1> rankPlayer{};
+    Ranking ranked{};
     float prev = 0;
     for (int k = 1; k <= kPlayerCount; ++k) {
         auto rankDiff = static_cast<float>(m_record.targetSec);
@@ -230,34 +296,45 @@ void GameState::showResults()
             const float diff = m_record.diffSec[j];
             if (diff < rankDiff && diff != 0 && diff > prev) {
                 rankDiff = diff;
-                rankPlayer[k] = j;
+                ranked[k] = j;
             }
         }
-        prev = m_record.diffSec[rankPlayer[k]];
+        prev = m_record.diffSec[ranked[k]];
         if (prev == 0)
             break;
     }
+    return ranked;
+}
 
-    auto letterText = [](int player) { return player == 0 ? std::string() : std::string(1, letterOf(player)); };
-    m_controls.setResultBoxText(ResultBox::First, letterText(rankPlayer[1]));
-    m_controls.setResultBoxText(ResultBox::Second, letterText(rankPlayer[2]));
-    m_controls.setResultBoxText(ResultBox::Third, letterText(rankPlayer[3]));
+void GameState::fillResultBoxes(const Ranking &ranked)
+{
+    m_controls.setResultBoxText(ResultBox::First, letterText(ranked[1]));
+    m_controls.setResultBoxText(ResultBox::Second, letterText(ranked[2]));
+    m_controls.setResultBoxText(ResultBox::Third, letterText(ranked[3]));
     m_controls.setResultBoxText(ResultBox::Rest, {});
     for (int k = 4; k <= kPlayerCount; ++k) {
-        if (rankPlayer[k] != 0)
+        if (ranked[k] != 0)
             m_controls.setResultBoxText(ResultBox::Rest,
-                                        m_controls.resultBoxText(ResultBox::Rest) + letterText(rankPlayer[k]) + ' ');
+                                        m_controls.resultBoxText(ResultBox::Rest) + letterText(ranked[k]) + ' ');
     }
+}
 
-    if (m_controls.isTicked(Option::HideResults)) {
-        for (int n = 1; n <= kPlayerCount; ++n) {
-            if (m_record.diffSec[n] == 0)
-                continue;
-            showResult(n);
-        }
+void GameState::revealHiddenResults()
+{
+    // Every stopped player's numbers, except a stop exactly on the target,
+    // which cannot be told from no result.
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (m_record.diffSec[n] == 0)
+            continue;
+        showResult(n);
+        tell([n, this](GameEvents &events) {
+            events.clockStopped(n, m_record.elapsedSec[n], m_record.diffSec[n], false);
+        });
     }
-    m_controls.setBanner({});
+}
 
+void GameState::announceResults(const Ranking &ranked)
+{
     // "1位 B、2位 D、3位 A、4位以下 C K": each place that holds a letter.
     std::string said;
     auto sayPlace = [&said](std::size_t place, const std::string &letters) {
@@ -268,14 +345,14 @@ void GameState::showResults()
         said += std::string(texts::kPlaces[place]) + ' ' + letters;
     };
     for (std::size_t k = 1; k <= 3; ++k)
-        sayPlace(k - 1, letterText(rankPlayer[k]));
+        sayPlace(k - 1, letterText(ranked[k]));
     std::string rest;
     for (int k = 4; k <= kPlayerCount; ++k) {
-        if (rankPlayer[k] == 0)
+        if (ranked[k] == 0)
             continue;
         if (!rest.empty())
             rest += ' ';
-        rest += letterText(rankPlayer[k]);
+        rest += letterText(ranked[k]);
     }
     sayPlace(3, rest);
     m_controls.announce(said.empty() ? texts::kNobodyRanked : said);
