@@ -1,11 +1,8 @@
 #include "font_check.h"
-#include "main_window.h"
 #include "monotonic_clock.h"
+#include "party.h"
 #include "window_texts.h"
 #include "x_images.h"
-#if defined(ZUNPOKO_PHONES)
-#include "phone_play.h"
-#endif
 
 #include <QApplication>
 
@@ -24,13 +21,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral(ZUNPOKO_APP_ID));
     QApplication app(argc, argv);
     MonotonicClock clock(MonotonicClock::keyEventTimesOf(QGuiApplication::platformName().toStdString()));
-#if defined(ZUNPOKO_PHONES)
-    PhonePlay phones(clock);
-    MainWindow window(clock, [&phones](Controls &controls) { return phones.wrap(controls); });
-    phones.attach(window);
-#else
-    MainWindow window(clock);
-#endif
+    Party party(clock);
+    MainWindow &window = party.window();
     if (!hasJapaneseFont()) {
         const QString note = missingFontNote();
         std::fprintf(stderr, "zunpoko: %s\n", qUtf8Printable(note));

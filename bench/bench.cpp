@@ -47,9 +47,10 @@ void onGui(Function function)
 
 } // namespace
 
-Bench::Bench(BenchApplication &app, MainWindow &window, const BenchOptions &options)
+Bench::Bench(BenchApplication &app, MainWindow &window, const GameState &game, const BenchOptions &options)
     : m_app(app)
     , m_window(window)
+    , m_game(game)
     , m_quick(options.quick)
     , m_only(options.only)
     , m_prepare(window.findChild<QPushButton *>(QStringLiteral("Command1")))
@@ -253,7 +254,7 @@ void Bench::commonStart()
         GameRecord record;
         for (int wait = 0; wait < 140 && !record.keysEnabled; ++wait) {
             std::this_thread::sleep_for(50ms);
-            onGui([this, &record] { record = m_window.game().record(); });
+            onGui([this, &record] { record = m_game.record(); });
         }
         const auto [low, high]
             = std::minmax_element(record.startStamp.begin() + 1, record.startStamp.begin() + kPlayerCount + 1);

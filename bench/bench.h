@@ -14,6 +14,7 @@
 #include <vector>
 
 class BenchApplication;
+class GameState;
 class MainWindow;
 class QPushButton;
 
@@ -22,7 +23,7 @@ class QPushButton;
 class Bench
 {
 public:
-    Bench(BenchApplication &app, MainWindow &window, const BenchOptions &options);
+    Bench(BenchApplication &app, MainWindow &window, const GameState &game, const BenchOptions &options);
 
     void run();
     const std::vector<Row> &rows() const { return m_rows; }
@@ -62,6 +63,7 @@ private:
 
     BenchApplication &m_app;
     MainWindow &m_window;
+    const GameState &m_game;
     bool m_quick;
     QString m_only; // one group of figures, or all when empty
     QPushButton *m_prepare;

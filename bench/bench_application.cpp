@@ -1,18 +1,30 @@
 #include "bench_application.h"
 
 #include "game_state.h"
-#include "key_codes.h"
 #include "main_window.h"
+#include "party.h"
 #include "watched_clock.h"
 
-#include <QKeyEvent>
-
-void BenchApplication::watch(const MainWindow *window, QObject *prepare, QObject *lines, WatchedClock *clock)
+void BenchApplication::watch(Party &party, QObject *lines, WatchedClock *clock)
 {
-    m_window = window;
-    m_prepare = prepare;
+    m_window = &party.window();
     m_lines = lines;
     m_clock = clock;
+    const GameState &game = party.game();
+    party.setPressListener([this, &game](PressSource source, int player, std::optional<PressOutcome> outcome) {
+        if (source != PressSource::Keyboard)
+            return;
+        KeyRecord key;
+        key.player = player;
+        key.started = outcome == PressOutcome::Started;
+        key.stopped = outcome == PressOutcome::Stopped;
+        key.stampNs = m_clock->lastSteadyNs;
+        key.receiptNs = m_clock->lastReceiptNs;
+        key.elapsedSec = game.record().elapsedSec[player];
+        const std::lock_guard lock(m_mutex);
+        m_records.push_back(key);
+        m_arrived.notify_all();
+    });
 }
 
 bool BenchApplication::notify(QObject *receiver, QEvent *event)
@@ -25,26 +37,7 @@ bool BenchApplication::notify(QObject *receiver, QEvent *event)
         m_active = event->type() == QEvent::WindowActivate;
         m_arrived.notify_all();
     }
-    if (event->type() != QEvent::KeyPress || receiver != m_prepare || !m_window)
-        return QApplication::notify(receiver, event);
-
-    const int player = playerForKey(windowsKeyCode(*static_cast<QKeyEvent *>(event)));
-    const std::int64_t before = player ? m_window->game().record().startStamp[player] : 0;
-    const bool result = QApplication::notify(receiver, event);
-    if (player) {
-        const GameRecord &record = m_window->game().record();
-        KeyRecord key;
-        key.player = player;
-        key.started = before < GameRecord::kFinished && record.isRunning(player);
-        key.stopped = record.isRunning(player) == false && before > GameRecord::kFinished;
-        key.stampNs = m_clock->lastSteadyNs;
-        key.receiptNs = m_clock->lastReceiptNs;
-        key.elapsedSec = record.elapsedSec[player];
-        const std::lock_guard lock(m_mutex);
-        m_records.push_back(key);
-        m_arrived.notify_all();
-    }
-    return result;
+    return QApplication::notify(receiver, event);
 }
 
 std::vector<KeyRecord> BenchApplication::take(std::size_t count, std::chrono::milliseconds timeout)

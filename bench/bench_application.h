@@ -10,6 +10,7 @@
 #include <vector>
 
 class MainWindow;
+class Party;
 class WatchedClock;
 
 // What the game did with one key press.
@@ -23,15 +24,15 @@ struct KeyRecord
     float elapsedSec = 0;       // as the game recorded it, at a stop
 };
 
-// Watches events after their delivery: key presses on the Prepare button,
-// the paints of the running-time lines, and the window's activation. Other
-// threads wait for them.
+// Watches what the game did with each of the keyboard's presses (as the
+// press sink tells it), the paints of the running-time lines, and the
+// window's activation. Other threads wait for them.
 class BenchApplication : public QApplication
 {
 public:
     using QApplication::QApplication;
 
-    void watch(const MainWindow *window, QObject *prepare, QObject *lines, WatchedClock *clock);
+    void watch(Party &party, QObject *lines, WatchedClock *clock);
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Waits for count key records (or a timeout) and takes them.
@@ -43,7 +44,6 @@ public:
 
 private:
     const MainWindow *m_window = nullptr;
-    QObject *m_prepare = nullptr;
     QObject *m_lines = nullptr;
     WatchedClock *m_clock = nullptr;
     std::mutex m_mutex;

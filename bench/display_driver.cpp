@@ -11,6 +11,7 @@
 
 #include "key_press_clock.h"
 #include "main_window.h"
+#include "party.h"
 #include "x_images.h"
 
 #include <QApplication>
@@ -98,7 +99,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     const qsizetype refreshesAt = arguments.indexOf(QStringLiteral("--refreshes"));
     SteppedClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
 
     window.findChild<QCheckBox *>(QStringLiteral("Check4"))->setChecked(true);

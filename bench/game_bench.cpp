@@ -13,6 +13,7 @@
 #include "bench_options.h"
 #include "machine_load.h"
 #include "main_window.h"
+#include "party.h"
 #include "table.h"
 #include "watched_clock.h"
 #include "x_images.h"
@@ -21,7 +22,6 @@
 
 #if defined(ZUNPOKO_PHONES)
 #include "join_window.h"
-#include "phone_play.h"
 
 #include <QAction>
 #endif
@@ -42,31 +42,20 @@ int main(int argc, char *argv[])
     BenchApplication app(argc, argv);
     const BenchOptions options = BenchOptions::parse(app.arguments());
     WatchedClock clock;
-#if defined(ZUNPOKO_PHONES)
-    std::unique_ptr<PhonePlay> phones;
-    if (options.only == QStringLiteral("phones"))
-        phones = std::make_unique<PhonePlay>(clock);
-    MainWindow window(clock, [&phones](Controls &controls) -> std::unique_ptr<Controls> {
-        if (!phones)
-            return nullptr;
-        return phones->wrap(controls);
-    });
-    if (phones)
-        phones->attach(window);
-#else
+#if !defined(ZUNPOKO_PHONES)
     if (options.only == QStringLiteral("phones")) {
         std::fprintf(stderr, "zunpoko_game_bench: built without phone play\n");
         return 2;
     }
-    MainWindow window(clock);
 #endif
-    app.watch(&window, window.findChild<QObject *>(QStringLiteral("Command1")),
-              window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
+    Party party(clock);
+    MainWindow &window = party.window();
+    app.watch(party, window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
     window.show();
 #if defined(ZUNPOKO_PHONES)
-    if (phones) {
-        phones->joinAction()->trigger();
-        std::printf("address %s\n", qPrintable(phones->joinWindow()->address()));
+    if (options.only == QStringLiteral("phones")) {
+        party.phones().joinAction()->trigger();
+        std::printf("address %s\n", qPrintable(party.phones().joinWindow()->address()));
         std::fflush(stdout);
     }
 #endif
@@ -77,7 +66,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &app, [&] {
         driver = std::thread([&] {
             try {
-                Bench bench(app, window, options);
+                Bench bench(app, window, party.game(), options);
                 bench.run();
                 rows = bench.rows();
                 lost = bench.lostAny();

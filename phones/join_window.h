@@ -31,6 +31,8 @@ public:
 
 signals:
     void closed();
+    // The host asked to free a phone's letter.
+    void freeLetterRequested(int player);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

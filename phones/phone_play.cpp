@@ -1,15 +1,16 @@
 #include "phone_play.h"
 
-#include "game_state.h"
 #include "join_window.h"
 #include "local_addresses.h"
-#include "main_window.h"
 #include "phone_server.h"
-#include "system_menu.h"
+#include "press_sink.h"
+#include "seconds_format.h"
 
 #include <QAction>
 #include <QFile>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 namespace {
 
@@ -24,13 +25,53 @@ std::string randomToken()
     return hex.toStdString();
 }
 
+// The stopped panel's lower line from the two numbers the game tells: the
+// target is the whole number that lies diffSec from the elapsed time, on one
+// side or the other (where both sides are whole, either gives the same line).
+std::string shownDifference(float elapsedSec, float diffSec)
+{
+    const double above = static_cast<double>(elapsedSec) + diffSec;
+    const double below = static_cast<double>(elapsedSec) - diffSec;
+    const double target = std::abs(above - std::round(above)) <= std::abs(below - std::round(below))
+                              ? std::round(above)
+                              : std::round(below);
+    return formatShownDifference(static_cast<std::int32_t>(target), elapsedSec);
+}
+
+PhaseState phaseOf(RoundStart start)
+{
+    switch (start) {
+    case RoundStart::Armed:
+        return PhaseState::Armed;
+    case RoundStart::CountingDown:
+        return PhaseState::Countdown;
+    case RoundStart::KeysOpen:
+        break;
+    }
+    return PhaseState::Open;
+}
+
+PhonePanel panelIn(PanelState state)
+{
+    PhonePanel panel;
+    panel.state = state;
+    return panel;
+}
+
+// The seconds from a Prepare that starts the countdown to the common start.
+constexpr int kCountdownSeconds = 5;
+
 } // namespace
 
-PhonePlay::PhonePlay(Clock &clock, QObject *parent)
+PhonePlay::PhonePlay(Clock &clock, PressSink &presses, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_sink(presses)
     , m_presses(clock)
+    , m_joinAction(new QAction(QStringLiteral("スマホで参加…"), this))
 {
+    m_joinAction->setObjectName(QStringLiteral("joinByPhone"));
+    connect(m_joinAction, &QAction::triggered, this, &PhonePlay::openJoinWindow);
 }
 
 PhonePlay::~PhonePlay()
@@ -39,23 +80,11 @@ PhonePlay::~PhonePlay()
     delete m_joinWindow;
 }
 
-std::unique_ptr<Controls> PhonePlay::wrap(Controls &widgetControls)
+template<typename Task>
+void PhonePlay::post(Task task)
 {
-    return std::make_unique<PhoneControls>(widgetControls, *this);
-}
-
-void PhonePlay::attach(MainWindow &window)
-{
-    m_window = &window;
-    m_joinAction = new QAction(QStringLiteral("スマホで参加…"), &window);
-    m_joinAction->setObjectName(QStringLiteral("joinByPhone"));
-    connect(m_joinAction, &QAction::triggered, this, &PhonePlay::openJoinWindow);
-    window.addAction(m_joinAction);
-    addToSystemMenu(window, m_joinAction);
-    window.setKeyFilter([this](int keyCode) {
-        const int player = playerForKey(keyCode);
-        return player != 0 && m_held[player];
-    });
+    if (m_server)
+        m_server->post(std::move(task));
 }
 
 void PhonePlay::openJoinWindow()
@@ -72,12 +101,13 @@ void PhonePlay::openJoinWindow()
         for (const QString &host : hosts)
             m_urls.append(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(m_token));
         // What the phones are to show so far.
-        const std::uint64_t round = m_presses.round();
-        const auto views = m_views;
-        m_server->post([round, views](PhoneRoom &room) {
+        post([round = m_presses.round(), panels = m_panels, phase = m_phase,
+              keyboard = m_keyboardLetters](PhoneRoom &room) {
             room.showRound(round);
+            room.showPhase(phase);
+            room.setKeyboardLetters(keyboard);
             for (int n = 1; n <= kPlayerCount; ++n)
-                room.showPanel(n, views[n]);
+                room.showPanel(n, panels[n]);
         });
     }
     if (!m_joinWindow) {
@@ -88,12 +118,111 @@ void PhonePlay::openJoinWindow()
         m_joinWindow->setAddresses(m_urls);
         m_joinWindow->setSeats(m_seats);
         connect(m_joinWindow, &JoinWindow::closed, this,
-                [this] { m_server->post([](PhoneRoom &room) { room.setJoiningOpen(false); }); });
+                [this] { post([](PhoneRoom &room) { room.setJoiningOpen(false); }); });
+        connect(m_joinWindow, &JoinWindow::freeLetterRequested, this, &PhonePlay::freeLetter);
     }
-    m_server->post([](PhoneRoom &room) { room.setJoiningOpen(true); });
+    post([](PhoneRoom &room) { room.setJoiningOpen(true); });
     m_joinWindow->show();
     m_joinWindow->raise();
     m_joinWindow->activateWindow();
+}
+
+void PhonePlay::setKeyboardLetters(const Letters &used)
+{
+    m_keyboardLetters = used;
+    post([used](PhoneRoom &room) { room.setKeyboardLetters(used); });
+}
+
+void PhonePlay::freeLetter(int player)
+{
+    post([player](PhoneRoom &room) { room.freeLetter(player); });
+}
+
+void PhonePlay::setPanel(int player, const PhonePanel &panel)
+{
+    if (panel == m_panels[player])
+        return;
+    const bool lateChanged = panel.late != m_panels[player].late;
+    m_panels[player] = panel;
+    post([player, panel](PhoneRoom &room) { room.showPanel(player, panel); });
+    if (lateChanged)
+        emit takenLateChanged(player, panel.late);
+}
+
+void PhonePlay::setPhase(const RoundPhase &phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    post([phase](PhoneRoom &room) { room.showPhase(phase); });
+}
+
+void PhonePlay::roundPrepared(RoundStart start)
+{
+    m_presses.roundPrepared();
+    post([round = m_presses.round()](PhoneRoom &room) { room.showRound(round); });
+    setPhase({phaseOf(start), start == RoundStart::CountingDown ? kCountdownSeconds : 0});
+    for (int n = 1; n <= kPlayerCount; ++n)
+        setPanel(n, panelIn(PanelState::Ready));
+}
+
+void PhonePlay::countdownStep(int secondsLeft)
+{
+    setPhase({PhaseState::Countdown, secondsLeft});
+}
+
+void PhonePlay::commonStart(std::int64_t at)
+{
+    setPhase({PhaseState::Started, 0});
+    for (int n = 1; n <= kPlayerCount; ++n)
+        clockStarted(n, at);
+}
+
+void PhonePlay::clockStarted(int player, std::int64_t at)
+{
+    PhonePanel panel = panelIn(PanelState::Running);
+    panel.late = m_panels[player].late;
+    panel.ticking = m_runningTimeShown;
+    panel.startedMicros = at;
+    setPanel(player, panel);
+}
+
+void PhonePlay::clockStopped(int player, float elapsedSec, float diffSec, bool hidden)
+{
+    PhonePanel panel = panelIn(hidden ? PanelState::Measured : PanelState::Stopped);
+    panel.late = m_panels[player].late;
+    panel.place = m_panels[player].place;
+    if (!hidden) {
+        panel.elapsed = formatSeconds(elapsedSec);
+        panel.diff = shownDifference(elapsedSec, diffSec);
+        // A result shown clears the banner's 実行中.
+        if (m_phase.state == PhaseState::Started)
+            setPhase({PhaseState::Open, 0});
+    }
+    setPanel(player, panel);
+}
+
+void PhonePlay::resultsShown(const std::array<int, 27> &places)
+{
+    if (m_phase.state == PhaseState::Started)
+        setPhase({PhaseState::Open, 0});
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        PhonePanel panel = m_panels[n];
+        panel.place = places[n];
+        setPanel(n, panel);
+    }
+}
+
+void PhonePlay::runningTimeShown()
+{
+    m_runningTimeShown = true;
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (m_panels[n].state != PanelState::Running)
+            continue;
+        PhonePanel panel = m_panels[n];
+        panel.ticking = true;
+        setPanel(n, panel);
+    }
 }
 
 void PhonePlay::pressed(const PhonePress &press)
@@ -104,7 +233,7 @@ void PhonePlay::pressed(const PhonePress &press)
 
 void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)
 {
-    // However fast phones come and go, the window hears of the latest seats once per turn of its loop.
+    // However fast phones come and go, the game's thread hears of the latest seats once per turn of its loop.
     std::lock_guard lock(m_seatsMutex);
     const bool posted = m_latestSeats.has_value();
     m_latestSeats = seats;
@@ -124,37 +253,39 @@ void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)
     }
 }
 
-void PhonePlay::roundPrepared()
-{
-    m_presses.roundPrepared();
-    if (m_server)
-        m_server->post([round = m_presses.round()](PhoneRoom &room) { room.showRound(round); });
-}
-
-void PhonePlay::panelChanged(int player, const PanelView &view)
-{
-    m_views[player] = view;
-    if (m_server)
-        m_server->post([player, view](PhoneRoom &room) { room.showPanel(player, view); });
-}
-
 void PhonePlay::applyPress(const PhonePress &press)
 {
-    const auto time = m_presses.timeOf(press);
-    if (!time || !m_window)
-        return;
-    m_window->pressKey(kKeyCodeA - 1 + press.player, *time);
-    if (m_window->game().record().startStamp[press.player] == *time)
-        m_presses.started(press, *time);
+    PressResult result = PressResult::Ignored;
+    if (const auto time = m_presses.timeOf(press)) {
+        const std::optional<PressOutcome> outcome = m_sink.press(PressSource::Phone, press.player, time->micros);
+        if (outcome == PressOutcome::Started) {
+            m_presses.started(press, time->micros);
+            result = PressResult::Started;
+        } else if (outcome == PressOutcome::Stopped) {
+            result = PressResult::Stopped;
+        }
+        if (result != PressResult::Ignored && time->late) {
+            result = PressResult::Late;
+            PhonePanel panel = m_panels[press.player];
+            panel.late = true;
+            setPanel(press.player, panel);
+        }
+    }
+    post([player = press.player, seq = press.seq, result](PhoneRoom &room) { room.pressDone(player, seq, result); });
 }
 
 void PhonePlay::applySeats(const std::vector<PhoneSeat> &seats)
 {
     m_seats = seats;
-    m_held.fill(false);
-    for (const PhoneSeat &seat : seats)
-        m_held[seat.player] = true;
+    Letters held{};
+    for (const PhoneSeat &seat : seats) {
+        if (seat.player >= 1 && seat.player <= kPlayerCount)
+            held[seat.player] = true;
+    }
     if (m_joinWindow)
         m_joinWindow->setSeats(seats);
-    emit seatsChangedForTest();
+    if (held != m_held) {
+        m_held = held;
+        emit lettersHeldChanged();
+    }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "game_events.h"
 #include "join_window.h"
-#include "panel_view.h"
-#include "phone_controls.h"
+#include "phone_panel.h"
 #include "phone_presses.h"
 #include "phone_room.h"
+#include "players.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,61 +16,82 @@
 #include <optional>
 
 class Clock;
-class Controls;
-class MainWindow;
 class PhoneServer;
+class PressSink;
 class QAction;
 
-// Phone play in the program: the join window, the server behind it, and the
-// hand-over of the phones' presses to the game's thread, where the window's
-// rules take them as they take keys. Nothing listens until the host first
+// Phone play in the program: the join window, the server behind it, the
+// hand-over of the phones' presses to the game's thread and on to the press
+// sink, and what each phone is shown, learnt from the game's events and from
+// what the phones' own presses did. Nothing listens until the host first
 // opens the join window; phones that joined stay until the program ends.
-class PhonePlay final : public QObject, public PhoneRoomEvents, public PhoneViews
+class PhonePlay final : public QObject, public GameEvents, public PhoneRoomEvents
 {
     Q_OBJECT
 
 public:
     // The port the server tries first; any free one if it is taken.
     static constexpr std::uint16_t kDefaultPort = 47026;
+    using Letters = std::array<bool, kPlayerCount + 1>;
 
-    explicit PhonePlay(Clock &clock, QObject *parent = nullptr);
+    // The sink outlives phone play.
+    PhonePlay(Clock &clock, PressSink &presses, QObject *parent = nullptr);
     ~PhonePlay() override;
 
-    // For the window: the rules write through these controls.
-    std::unique_ptr<Controls> wrap(Controls &widgetControls);
-    // Offers the join window on the window's menu and keeps the keys of the
-    // phones' letters from the keyboard.
-    void attach(MainWindow &window);
-
+    // Opens the join window; for the game's menus.
+    QAction *joinAction() const { return m_joinAction; }
     void openJoinWindow();
     JoinWindow *joinWindow() const { return m_joinWindow; }
-    QAction *joinAction() const { return m_joinAction; }
+
+    // Whether a phone holds the player's letter.
     bool holds(int player) const { return m_held[player]; }
+    // The letters the keyboard pressed in this round, which phones may not take.
+    void setKeyboardLetters(const Letters &used);
+    // What the player's phone is shown now.
+    const PhonePanel &panel(int player) const { return m_panels[player]; }
+    const RoundPhase &phase() const { return m_phase; }
+
+    // The game's events, on the game's thread.
+    void roundPrepared(RoundStart start) override;
+    void countdownStep(int secondsLeft) override;
+    void commonStart(std::int64_t at) override;
+    void clockStarted(int player, std::int64_t at) override;
+    void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) override;
+    void resultsShown(const std::array<int, 27> &places) override;
+    void runningTimeShown() override;
 
 signals:
-    void seatsChangedForTest();
+    // The letters phones hold changed (see holds()).
+    void lettersHeldChanged();
+    // Whether a press of the player's was taken later than its touch.
+    void takenLateChanged(int player, bool late);
 
 private:
     // On the server's thread.
     void pressed(const PhonePress &press) override;
     void seatsChanged(const std::vector<PhoneSeat> &seats) override;
-    // On the game's thread.
-    void roundPrepared() override;
-    void panelChanged(int player, const PanelView &view) override;
 
     void applyPress(const PhonePress &press);
     void applySeats(const std::vector<PhoneSeat> &seats);
+    void setPanel(int player, const PhonePanel &panel);
+    void setPhase(const RoundPhase &phase);
+    void freeLetter(int player);
+    template<typename Task>
+    void post(Task task);
 
     Clock &m_clock;
+    PressSink &m_sink;
     PhonePresses m_presses;
-    QPointer<MainWindow> m_window;
     QAction *m_joinAction = nullptr;
     QPointer<JoinWindow> m_joinWindow;
-    std::array<bool, kPlayerCount + 1> m_held{};
-    std::array<PanelView, kPlayerCount + 1> m_views{};
+    Letters m_held{};
+    Letters m_keyboardLetters{};
+    std::array<PhonePanel, kPlayerCount + 1> m_panels{};
+    RoundPhase m_phase;
+    bool m_runningTimeShown = false;
     std::vector<PhoneSeat> m_seats;
     std::mutex m_seatsMutex;
-    std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the window, not yet applied
+    std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the game's thread, not yet applied
     QString m_token;
     QStringList m_urls;
     std::unique_ptr<PhoneServer> m_server; // last member: its thread stops first

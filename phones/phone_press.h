@@ -13,4 +13,8 @@ struct PhonePress
     double rate = 1;              // game microseconds per phone microsecond
     std::uint64_t clockEpoch = 0; // changes when the phone's clock is another one (a reload)
     double boundMicros = 0;       // what the clock exchanges say of the mapping's error
+    std::uint64_t seq = 0;        // the phone's sequence number, by which it is told what the press did
+    // The earliest game time the press's arrival explains; a press mapped
+    // earlier is taken at this time, and late.
+    std::int64_t earliestMicros = 0;
 };

@@ -1,6 +1,7 @@
 #include "phone_room.h"
 
 #include "clock.h"
+#include "texts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -269,7 +270,7 @@ void PhoneRoom::showRound(std::uint64_t round)
     }
 }
 
-void PhoneRoom::showPanel(int player, const PanelView &view)
+void PhoneRoom::showPanel(int player, const PhonePanel &view)
 {
     if (player < 1 || player > kPlayerCount || m_views[player] == view)
         return;
@@ -280,14 +281,41 @@ void PhoneRoom::showPanel(int player, const PanelView &view)
     }
 }
 
+void PhoneRoom::showPhase(const RoundPhase &) { }
+
+void PhoneRoom::setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &) { }
+
+void PhoneRoom::freeLetter(int) { }
+
+void PhoneRoom::pressDone(int, std::uint64_t, PressResult) { }
+
 void PhoneRoom::sendPanel(const Session &session)
 {
-    const PanelView &view = m_views[session.player];
+    // The page of today reads the panel's two lines; a running time is never sent.
+    const PhonePanel &view = m_views[session.player];
+    std::string upper;
+    switch (view.state) {
+    case PanelState::Idle:
+        upper = texts::kIdle;
+        break;
+    case PanelState::Ready:
+        upper = texts::kReady;
+        break;
+    case PanelState::Running:
+        upper = texts::kRunning;
+        break;
+    case PanelState::Measured:
+        upper = texts::kMeasured;
+        break;
+    case PanelState::Stopped:
+        upper = view.elapsed;
+        break;
+    }
     m_transport.send(*session.connection, json{{"type", "panel"},
                                                {"letter", letterText(session.player)},
                                                {"round", m_round},
-                                               {"upper", view.upper},
-                                               {"lower", view.lower},
+                                               {"upper", upper},
+                                               {"lower", view.state == PanelState::Stopped ? view.diff : ""},
                                                {"place", view.place}}
                                               .dump());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "clock_estimator.h"
-#include "panel_view.h"
 #include "phone_message.h"
+#include "phone_panel.h"
 #include "phone_press.h"
 #include "players.h"
 
@@ -77,7 +77,14 @@ public:
     // letter it may come back for.
     bool awaitsConnections() const { return m_joiningOpen || !m_seats.empty(); }
     void showRound(std::uint64_t round);
-    void showPanel(int player, const PanelView &view);
+    void showPanel(int player, const PhonePanel &panel);
+    void showPhase(const RoundPhase &phase);
+    // Letters pressed on the keyboard in the current round, taken for phones.
+    void setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &used);
+    // The host frees a phone's letter.
+    void freeLetter(int player);
+    // What the rules did with a phone's press.
+    void pressDone(int player, std::uint64_t seq, PressResult result);
 
 private:
     struct Session;
@@ -101,7 +108,7 @@ private:
     std::function<std::string()> m_newSessionId;
     bool m_joiningOpen = true;
     std::uint64_t m_round = 0;
-    std::array<PanelView, kPlayerCount + 1> m_views{};
+    std::array<PhonePanel, kPlayerCount + 1> m_views{};
     std::map<std::string, std::unique_ptr<Session>> m_sessions;
     std::map<ConnectionId, std::string> m_connections; // the session's id once it said hello
     std::vector<PhoneSeat> m_seats;

@@ -11,7 +11,9 @@
 #include "panel_frame.h"
 #include "panel_line.h"
 #include "players.h"
+#include "popup_keys.h"
 #include "prepare_button.h"
+#include "press_sink.h"
 #include "push_button.h"
 #include "qt_text.h"
 #include "target_edit.h"
@@ -74,11 +76,6 @@ Label *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, co
 } // namespace
 
 MainWindow::MainWindow(KeyPressClock &clock, QWidget *parent)
-    : MainWindow(clock, {}, parent)
-{
-}
-
-MainWindow::MainWindow(KeyPressClock &clock, const ControlsWrapper &wrapControls, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_clock(clock)
@@ -101,13 +98,8 @@ MainWindow::MainWindow(KeyPressClock &clock, const ControlsWrapper &wrapControls
     setFocusOrder();
 
     m_controls = std::make_unique<WidgetControls>(m_widgets, [this] { beep(); });
-    if (wrapControls)
-        m_wrappedControls = wrapControls(*m_controls);
-    m_game = std::make_unique<GameState>(m_wrappedControls ? *m_wrappedControls : *m_controls, clock);
     connectEvents();
-
     m_widgets.prepareButton->setFocus();
-    m_game->startUp();
 }
 
 MainWindow::~MainWindow() = default;
@@ -117,14 +109,32 @@ Controls &MainWindow::controls()
     return *m_controls;
 }
 
-void MainWindow::pressKey(int keyCode, std::int64_t pressTime)
+void MainWindow::play(GameState &game, PressSink &presses)
 {
-    m_game->handleKey(keyCode, pressTime);
+    m_game = &game;
+    m_presses = &presses;
+    m_game->startUp();
 }
 
-void MainWindow::setKeyFilter(std::function<bool(int keyCode)> ignored)
+void MainWindow::keyDown(int keyCode, quint64 timestamp)
 {
-    m_keyIgnored = std::move(ignored);
+    // Every key-down is stamped, so that stamps never run backwards.
+    const std::int64_t pressTime = m_clock.keyPressTime(timestamp);
+    const int player = playerForKey(keyCode);
+    if (player != 0 && m_presses)
+        m_presses->press(PressSource::Keyboard, player, pressTime);
+}
+
+void MainWindow::showPlayedFromPhone(int player, bool fromPhone)
+{
+    if (player >= 1 && player <= kPlayerCount)
+        static_cast<PanelFrame *>(m_widgets.panels[player])->setPlayedFromPhone(fromPhone);
+}
+
+void MainWindow::showTakenLate(int player, bool late)
+{
+    if (player >= 1 && player <= kPlayerCount)
+        static_cast<PanelFrame *>(m_widgets.panels[player])->setTakenLate(late);
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -136,7 +146,14 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
         event->ignore();
         return;
     }
-    QMenu::exec(actions(), event->globalPos(), nullptr, this);
+    QMenu menu(this);
+    menu.addActions(actions());
+    // The menu holds the keyboard while it is open; the players' keys still
+    // reach the game, as long as they would without the menu.
+    PopupKeys keys([this](int keyCode, quint64 timestamp) { keyDown(keyCode, timestamp); });
+    if (focusWidget() == m_widgets.prepareButton)
+        menu.installEventFilter(&keys);
+    menu.exec(event->globalPos());
 }
 
 void MainWindow::showFontNote(const QString &text)
@@ -338,19 +355,33 @@ void MainWindow::buildNotes()
 void MainWindow::connectEvents()
 {
     PrepareButton *prepare = m_widgets.prepareButton;
-    connect(prepare, &QPushButton::clicked, this, [this] { m_game->prepareRound(); });
-    connect(prepare, &PrepareButton::keyDown, this, [this](int keyCode, quint64 timestamp) {
-        if (m_keyIgnored && m_keyIgnored(keyCode))
-            return;
-        m_game->handleKey(keyCode, m_clock.keyPressTime(timestamp));
+    // Until play() names the game, the window's events go nowhere.
+    connect(prepare, &QPushButton::clicked, this, [this] {
+        if (m_game)
+            m_game->prepareRound();
     });
+    connect(prepare, &PrepareButton::keyDown, this, &MainWindow::keyDown);
     connect(prepare, &PrepareButton::focusLeft, this, [this] { m_controls->setPrepareCaption(texts::kIdle); });
-    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] { m_game->showResults(); });
-    connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] { m_game->liveTick(); });
-    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] { m_game->countdownTick(); });
+    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] {
+        if (m_game)
+            m_game->showResults();
+    });
+    connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] {
+        if (m_game)
+            m_game->liveTick();
+    });
+    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] {
+        if (m_game)
+            m_game->countdownTick();
+    });
 
     TargetEdit *box = m_widgets.targetBox;
-    auto writeSliderValue = [this, box] { box->setText(QString::number(m_slider->value())); };
+    // The slider writes a whole number in range: a refusal of the box's
+    // earlier content no longer holds.
+    auto writeSliderValue = [this, box] {
+        box->setText(QString::number(m_slider->value()));
+        m_widgets.targetNote->hide();
+    };
     connect(m_slider, &QSlider::valueChanged, box, writeSliderValue);
     connect(m_slider, &TargetSlider::clicked, box, writeSliderValue);
     connect(box, &QLineEdit::textEdited, this, &MainWindow::targetEdited);

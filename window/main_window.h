@@ -5,38 +5,42 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class KeyPressClock;
 class Controls;
 class GameState;
+class PressSink;
 class QLabel;
 class TargetSlider;
 class WidgetControls;
 
 // The game's only window. It carries the controls, forwards their events to
-// the game rules, and keeps its size fixed; the rules change the controls.
+// the game rules and the keyboard's presses to a press sink, and keeps its
+// size fixed; the rules change the controls.
 class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit MainWindow(KeyPressClock &clock, QWidget *parent = nullptr);
-    // The rules act through what the wrapper makes of the widgets' controls,
-    // so that others (the phones) see what the rules write.
-    using ControlsWrapper = std::function<std::unique_ptr<Controls>(Controls &widgetControls)>;
-    MainWindow(KeyPressClock &clock, const ControlsWrapper &wrapControls, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // A press from another source than the keyboard, stamped on the game's clock.
-    void pressKey(int keyCode, std::int64_t pressTime);
-    // Keyboard keys for which this says true are ignored (a phone holds the letter).
-    void setKeyFilter(std::function<bool(int keyCode)> ignored);
-
-    const GameState &game() const { return *m_game; }
     // The control operations on this window's widgets, as the rules use them.
     Controls &controls();
+    // From now on the window's events go to the game and the players' keys,
+    // as players' presses, to the sink; then the window has loaded (startUp).
+    // Both outlive the window.
+    void play(GameState &game, PressSink &presses);
+    // A key that went down on the keyboard's way in (the Prepare button, or a
+    // menu that holds the keyboard while the button has the focus), with its
+    // event's timestamp: a letter is its player's press.
+    void keyDown(int keyCode, quint64 timestamp);
+
+    // Marks a panel as played from a phone, and whether a press of its was
+    // taken later than its touch; neither mark moves a control.
+    void showPlayedFromPhone(int player, bool fromPhone);
+    void showTakenLate(int player, bool late);
 
     // Sounds the system beep; the target box's filter and a refused target use it.
     void beep();
@@ -71,7 +75,6 @@ private:
     TargetSlider *m_slider = nullptr;
     QLabel *m_fontNote = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
-    std::unique_ptr<Controls> m_wrappedControls;
-    std::function<bool(int keyCode)> m_keyIgnored;
-    std::unique_ptr<GameState> m_game;
+    GameState *m_game = nullptr;
+    PressSink *m_presses = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "panel_frame.h"
 
+#include "window_texts.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,8 @@ namespace {
 
 constexpr int kCaptionLeft = 6;
 constexpr int kCaptionPadding = 2;
+constexpr int kMarkPixelSize = 9;
+constexpr int kMarkRight = 4; // from the frame's right edge, inside the border
 
 } // namespace
 
@@ -15,6 +19,43 @@ PanelFrame::PanelFrame(const QString &letter, int linesTop, QWidget *parent)
     : QGroupBox(letter, parent)
     , m_linesTop(linesTop)
 {
+}
+
+void PanelFrame::setPlayedFromPhone(bool fromPhone)
+{
+    if (fromPhone == m_fromPhone)
+        return;
+    m_fromPhone = fromPhone;
+    markChanged();
+}
+
+void PanelFrame::setTakenLate(bool late)
+{
+    if (late == m_late)
+        return;
+    m_late = late;
+    markChanged();
+}
+
+QString PanelFrame::mark() const
+{
+    QString text;
+    if (m_fromPhone)
+        text += window_texts::kPhoneMark;
+    if (m_late)
+        text += window_texts::kLateMark;
+    return text;
+}
+
+void PanelFrame::markChanged()
+{
+    QStringList tips;
+    if (m_fromPhone)
+        tips.append(window_texts::kPhoneTip);
+    if (m_late)
+        tips.append(window_texts::kLateTip);
+    setToolTip(tips.join(QLatin1Char('\n')));
+    update();
 }
 
 void PanelFrame::paintEvent(QPaintEvent *)
@@ -39,4 +80,16 @@ void PanelFrame::paintEvent(QPaintEvent *)
                      palette().color(backgroundRole()));
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(QPoint(kCaptionLeft + kCaptionPadding, baseline), letter);
+
+    const QString marked = mark();
+    if (marked.isEmpty())
+        return;
+    QFont small = font();
+    small.setPixelSize(kMarkPixelSize);
+    const QFontMetrics markMetrics(small);
+    const int markWidth = markMetrics.horizontalAdvance(marked) + 2 * kCaptionPadding;
+    const QRect markArea(rect().width() - kMarkRight - markWidth, 0, markWidth, std::min(metrics.height(), m_linesTop));
+    painter.fillRect(markArea, palette().color(backgroundRole()));
+    painter.setFont(small);
+    painter.drawText(markArea, Qt::AlignCenter, marked);
 }

@@ -15,9 +15,20 @@ public:
     // linesTop: where the panel's first line begins, which the letter stays above.
     PanelFrame(const QString &letter, int linesTop, QWidget *parent = nullptr);
 
+    // A small mark in the border's top edge, at the right, clear of the
+    // letter and of the lines: the panel is played from a phone, and a press
+    // of its was taken later than its touch. The tooltip says what it means.
+    void setPlayedFromPhone(bool fromPhone);
+    void setTakenLate(bool late);
+    QString mark() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void markChanged();
+
     int m_linesTop;
+    bool m_fromPhone = false;
+    bool m_late = false;
 };

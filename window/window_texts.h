@@ -13,5 +13,10 @@ inline const QString kSimultaneousStart = QStringLiteral("一斉同時");
 inline const QString kTarget = QStringLiteral("挑戦時間設定");
 inline const QString kTargetUnit = QStringLiteral("秒");
 inline const QString kResults = QStringLiteral("結果");
+// The marks of a panel played from a phone, in the corner of its frame.
+inline const QString kPhoneMark = QStringLiteral("スマホ");
+inline const QString kLateMark = QStringLiteral("遅");
+inline const QString kPhoneTip = QStringLiteral("スマホで参加中");
+inline const QString kLateTip = QStringLiteral("遅れて届いた押下を、届いた時刻から言える最も早い時刻で受け付けました");
 
 } // namespace window_texts

@@ -8,6 +8,7 @@
 #include "join_window.h"
 #include "local_addresses.h"
 #include "main_window.h"
+#include "party.h"
 #include "phone_play.h"
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -33,16 +34,17 @@ class PhonePlayTest : public QObject
 private slots:
     void init()
     {
-        m_phones = std::make_unique<PhonePlay>(m_clock);
-        m_window = std::make_unique<MainWindow>(m_clock, [this](Controls &c) { return m_phones->wrap(c); });
-        m_phones->attach(*m_window);
+        m_party = std::make_unique<Party>(m_clock);
+        m_window = &m_party->window();
+        m_phones = &m_party->phones();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanup()
     {
-        m_window.reset();
-        m_phones.reset();
+        m_party.reset();
+        m_window = nullptr;
+        m_phones = nullptr;
     }
 
     void rightClickOutsideAControlOffersJoining_data()
@@ -141,7 +143,7 @@ private slots:
         say({{"type", "press"}, {"letter", "B"}, {"seq", 1}, {"round", 1}, {"t", phoneMs(21'000'000)}});
         hear("ack");
         QTRY_COMPARE(upper->text(), QStringLiteral("計算中"));
-        QCOMPARE(m_window->game().record().startStamp[2], 21'000'000);
+        QCOMPARE(m_party->game().record().startStamp[2], 21'000'000);
         say({{"type", "press"}, {"letter", "B"}, {"seq", 2}, {"round", 1}, {"t", phoneMs(23'468'250)}});
         say({{"type", "press"}, {"letter", "B"}, {"seq", 2}, {"round", 1}, {"t", phoneMs(23'468'250)}}); // resent
         QTRY_COMPARE(upper->text(), QStringLiteral("2.468"));
@@ -166,8 +168,9 @@ private slots:
 
 private:
     FakeKeyClock m_clock;
-    std::unique_ptr<PhonePlay> m_phones;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Party> m_party;
+    MainWindow *m_window = nullptr;
+    PhonePlay *m_phones = nullptr;
 };
 
 QTEST_MAIN(PhonePlayTest)

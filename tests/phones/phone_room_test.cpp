@@ -186,7 +186,9 @@ TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhones)
 TEST_F(PhoneRoomTest, ANewRoundReachesEveryPhoneEvenWhereItsPanelIsUnchanged)
 {
     join(1, "B");
-    room.showPanel(2, {"準備完了", "", 0});
+    PhonePanel ready;
+    ready.state = PanelState::Ready;
+    room.showPanel(2, ready);
     room.showRound(4);
     EXPECT_EQ(
         last(1),
@@ -199,7 +201,12 @@ TEST_F(PhoneRoomTest, PanelsGoToTheirPhoneOnly)
     join(2, "C");
     room.showRound(3);
     const auto heardByC = transport.sent[2].size();
-    room.showPanel(2, {"30.016", "0.016", 1});
+    PhonePanel stopped;
+    stopped.state = PanelState::Stopped;
+    stopped.elapsed = "30.016";
+    stopped.diff = "0.016";
+    stopped.place = 1;
+    room.showPanel(2, stopped);
     EXPECT_EQ(
         last(1),
         (json{

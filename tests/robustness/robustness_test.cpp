@@ -1,6 +1,7 @@
 #include "fake_key_clock.h"
 #include "game_state.h"
 #include "main_window.h"
+#include "party.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -74,20 +75,23 @@ private:
     }
 
     FakeKeyClock m_clock;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Party> m_party;
+    MainWindow *m_window = nullptr;
 };
 
 void RobustnessTest::init()
 {
     m_clock = FakeKeyClock();
-    m_window = std::make_unique<MainWindow>(m_clock);
+    m_party = std::make_unique<Party>(m_clock);
+    m_window = &m_party->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void RobustnessTest::cleanup()
 {
-    m_window.reset();
+    m_party.reset();
+    m_window = nullptr;
 }
 
 void RobustnessTest::keyFloodChangesNoRecordedResult()
@@ -100,7 +104,7 @@ void RobustnessTest::keyFloodChangesNoRecordedResult()
         m_clock.advanceMs(137 + i);
         letter(i);
     }
-    const GameRecord before = m_window->game().record();
+    const GameRecord before = m_party->game().record();
     QStringList finishedPanels;
     for (int n = 1; n <= 26; n += 2)
         finishedPanels << child<QLabel>(QStringLiteral("Label1(%1)").arg(n))->text()
@@ -136,7 +140,7 @@ void RobustnessTest::keyFloodChangesNoRecordedResult()
         }
     }
 
-    const GameRecord &after = m_window->game().record();
+    const GameRecord &after = m_party->game().record();
     for (int n = 1; n <= 26; n += 2) {
         QCOMPARE(after.startStamp[n], GameRecord::kFinished);
         QCOMPARE(after.elapsedSec[n], before.elapsedSec[n]);
@@ -184,13 +188,13 @@ void RobustnessTest::windowAbuseLeavesSizeResultsAndCountdownAlone()
     letter(1);
     m_clock.advanceMs(2500);
     letter(0);
-    const GameRecord round = m_window->game().record();
+    const GameRecord round = m_party->game().record();
     for (int i = 0; i < 300; ++i)
         abuse();
     QCOMPARE(m_window->size(), size);
-    QCOMPARE(m_window->game().record().elapsedSec[1], round.elapsedSec[1]);
-    QCOMPARE(m_window->game().record().diffSec[1], round.diffSec[1]);
-    QVERIFY(m_window->game().record().isRunning(2));
+    QCOMPARE(m_party->game().record().elapsedSec[1], round.elapsedSec[1]);
+    QCOMPARE(m_party->game().record().diffSec[1], round.diffSec[1]);
+    QVERIFY(m_party->game().record().isRunning(2));
 
     // During a countdown: the banner still moves on once a second, and the
     // fifth tick still starts every clock.
@@ -215,7 +219,7 @@ void RobustnessTest::windowAbuseLeavesSizeResultsAndCountdownAlone()
         QVERIFY2(qAbs(steps[i] - 1000 * (i + 1)) < 150,
                  qPrintable(QStringLiteral("step %1 at %2 ms").arg(i).arg(steps[i])));
     QCOMPARE(banner->text(), QStringLiteral("実行中"));
-    QVERIFY(m_window->game().anyClockRunning());
+    QVERIFY(m_party->game().anyClockRunning());
     QCOMPARE(m_window->size(), size);
 }
 
@@ -242,12 +246,12 @@ void RobustnessTest::badTargetTextsLeaveTheGameAlone()
     auto *box = child<QLineEdit>(QStringLiteral("Text1"));
     box->setText(text);
     const QString shownBefore = everythingShown();
-    const GameRecord before = m_window->game().record();
+    const GameRecord before = m_party->game().record();
 
     prepare()->click();
 
     QCOMPARE(everythingShown(), shownBefore);
-    const GameRecord &after = m_window->game().record();
+    const GameRecord &after = m_party->game().record();
     QCOMPARE(after.startStamp, before.startStamp);
     QCOMPARE(after.diffSec, before.diffSec);
     QCOMPARE(after.targetSec, before.targetSec);

@@ -3,6 +3,7 @@
 
 #include "fake_key_clock.h"
 #include "main_window.h"
+#include "party.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,7 +33,8 @@ private slots:
 void BeepTest::refusalsSoundTheSystemBeep()
 {
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *box = window.findChild<QLineEdit *>(QStringLiteral("Text1"));

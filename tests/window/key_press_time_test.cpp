@@ -4,6 +4,7 @@
 #include "game_state.h"
 #include "main_window.h"
 #include "monotonic_clock.h"
+#include "party.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -34,7 +35,8 @@ void KeyPressTimeTest::aPressHandledLateKeepsTheTimeOfItsKeyEvent()
 {
     // Started a while ago, as the game's clock has been by the time anyone plays.
     MonotonicClock clock(KeyEventTimes::SteadyClock, MonotonicClock::steadyMicros() - 10'000'000);
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     auto *prepare = child<QPushButton>(window, QStringLiteral("Command1"));
     QVERIFY(prepare);
@@ -49,7 +51,7 @@ void KeyPressTimeTest::aPressHandledLateKeepsTheTimeOfItsKeyEvent()
     pressB(prepare, static_cast<quint64>(secondDown / 1000));
     const std::int64_t secondHandled = MonotonicClock::steadyMicros();
 
-    const double elapsedMs = window.game().record().elapsedSec[2] * 1000.0;
+    const double elapsedMs = party.game().record().elapsedSec[2] * 1000.0;
     const double handledApartMs = static_cast<double>(secondHandled - firstHandled) / 1000.0;
     QVERIFY2(elapsedMs >= 49.0 && elapsedMs <= 51.0 + handledApartMs, qPrintable(QString::number(elapsedMs)));
 }
@@ -57,7 +59,8 @@ void KeyPressTimeTest::aPressHandledLateKeepsTheTimeOfItsKeyEvent()
 void KeyPressTimeTest::aPressFromBeforeTheCommonStartDoesNotAct()
 {
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     auto *prepare = child<QPushButton>(window, QStringLiteral("Command1"));
     auto *countdown = child<QTimer>(window, QStringLiteral("Timer2"));
@@ -72,7 +75,7 @@ void KeyPressTimeTest::aPressFromBeforeTheCommonStartDoesNotAct()
     clock.pressLagMicros = 300'000;
     pressB(prepare, 0);
     QCOMPARE(child<QLabel>(window, QStringLiteral("Label1(2)"))->text(), QStringLiteral("計算中"));
-    QVERIFY(window.game().record().isRunning(2));
+    QVERIFY(party.game().record().isRunning(2));
 
     clock.pressLagMicros = 0;
     clock.advanceMs(29'000);

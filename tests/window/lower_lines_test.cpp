@@ -3,6 +3,7 @@
 #include "font_without_digits.h"
 #include "lower_lines.h"
 #include "main_window.h"
+#include "party.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -193,7 +194,8 @@ void LowerLinesTest::aFontWithoutDigitsDrawsAsALabelDoes()
 void LowerLinesTest::aFrameRepaintsOnlyWhatChanged()
 {
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *lines = window.findChild<LowerLines *>(QStringLiteral("LowerLines"));
@@ -247,7 +249,8 @@ void LowerLinesTest::aFrameRepaintsOnlyWhatChanged()
 void LowerLinesTest::screenReadersHearTheLinesText()
 {
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto nameOf = [&window](int player) {

@@ -3,6 +3,7 @@
 #include "fake_key_clock.h"
 #include "game_state.h"
 #include "main_window.h"
+#include "party.h"
 #include "us_keyboard.h"
 #include "window_fixture.h"
 
@@ -84,20 +85,23 @@ private:
     void clickPrepare() const { QTest::mouseClick(prepare(), Qt::LeftButton); }
 
     FakeKeyClock m_clock;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Party> m_party;
+    MainWindow *m_window = nullptr;
 };
 
 void MainWindowTest::init()
 {
     m_clock = FakeKeyClock();
-    m_window = std::make_unique<MainWindow>(m_clock);
+    m_party = std::make_unique<Party>(m_clock);
+    m_window = &m_party->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void MainWindowTest::cleanup()
 {
-    m_window.reset();
+    m_party.reset();
+    m_window = nullptr;
 }
 
 void MainWindowTest::controlsStartWhereTheyBelong_data()
@@ -266,7 +270,7 @@ void MainWindowTest::prepareCaptionFallsBackWhenFocusLeaves()
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         QCOMPARE(QApplication::focusWidget(), prepare());
         break;
     }
@@ -332,7 +336,7 @@ void MainWindowTest::lettersDoNothingElsewhere()
     QWidget *check = child(QStringLiteral("Check3"));
     check->setFocus();
     pressKey(check, Qt::Key_B, QStringLiteral("b"), nativeKeyAt('B'));
-    QTest::keyClick(m_window.get(), Qt::Key_B);
+    QTest::keyClick(m_window, Qt::Key_B);
     QCOMPARE(upper('B')->text(), QStringLiteral("準備完了"));
 }
 
@@ -518,7 +522,7 @@ void MainWindowTest::refusedTargetLeavesTheRoundAlone()
     QVERIFY(child(QStringLiteral("TargetNote"))->isVisible());
     QCOMPARE(child<QLabel>(QStringLiteral("TargetNote"))->text(),
              QStringLiteral("挑戦時間には整数の秒数を入力してください"));
-    QVERIFY(m_window->game().anyClockRunning());
+    QVERIFY(m_party->game().anyClockRunning());
 }
 
 void MainWindowTest::sliderAndBoxFollowEachOther()
@@ -587,8 +591,8 @@ void MainWindowTest::screenReadersCanNameTheControls()
     QCOMPARE(nameOf(child(QStringLiteral("Frame1(7)"))), QStringLiteral("G"));
     QCOMPARE(nameOf(prepare()), QStringLiteral("準備"));
     QCOMPARE(nameOf(child(QStringLiteral("Slider1"))), QStringLiteral("挑戦時間設定"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(), QAccessible::Window);
-    QCOMPARE(nameOf(m_window.get()), QStringLiteral("ズンポコ"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_window)->role(), QAccessible::Window);
+    QCOMPARE(nameOf(m_window), QStringLiteral("ズンポコ"));
     QCOMPARE(nameOf(lower('H')), QString()); // empty, not its panel's letter
     QCOMPARE(QAccessible::queryAccessibleInterface(lower('H'))->role(), QAccessible::StaticText);
     clickPrepare();
@@ -664,7 +668,7 @@ void MainWindowTest::enterClicksTheFocusedResultsButton()
 
 void MainWindowTest::refusedCharactersBeep()
 {
-    QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
+    QSignalSpy beeps(m_window, &MainWindow::beeped);
     targetBox()->setFocus();
     pressKey(targetBox(), 0, QStringLiteral("7"));
     QCOMPARE(beeps.count(), 0);
@@ -679,7 +683,7 @@ void MainWindowTest::refusedCharactersBeep()
 
 void MainWindowTest::targetBoxHasNoLengthLimit()
 {
-    QSignalSpy beeps(m_window.get(), &MainWindow::beeped);
+    QSignalSpy beeps(m_window, &MainWindow::beeped);
     const QString digits(40'000, u'1');
     targetBox()->setFocus();
     targetBox()->setText(digits);

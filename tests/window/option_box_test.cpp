@@ -1,5 +1,6 @@
 #include "fake_key_clock.h"
 #include "main_window.h"
+#include "party.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -34,7 +35,8 @@ void OptionBoxTest::theWholeBoxTakesTheClick()
     QFETCH(QString, name);
     const StyleScope styled(style);
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *box = child<QCheckBox>(window, name);

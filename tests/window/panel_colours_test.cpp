@@ -1,6 +1,7 @@
 #include "controls.h"
 #include "fake_key_clock.h"
 #include "main_window.h"
+#include "party.h"
 #include "shown_background.h"
 #include "window_fixture.h"
 
@@ -26,7 +27,8 @@ private slots:
 void PanelColoursTest::panelColoursCoverFrameAndLines()
 {
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *prepare = child<QPushButton>(window, QStringLiteral("Command1"));
@@ -65,7 +67,8 @@ void PanelColoursTest::panelsAreOneFlatColour()
     QFETCH(PanelColour, colour);
     const StyleScope styled(style);
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

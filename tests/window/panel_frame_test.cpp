@@ -1,6 +1,7 @@
 #include "controls.h"
 #include "fake_key_clock.h"
 #include "main_window.h"
+#include "party.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -66,7 +67,8 @@ void PanelFrameTest::borderAndLetterLookAsDesigned()
     QApplication::setFont(font);
     const auto restore = qScopeGuard([&] { QApplication::setFont(previousFont); });
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -160,7 +162,8 @@ void PanelFrameTest::panelsStartUncoloured()
     // With the colour option ticked, no panel shows a colour until its
     // player's clock starts: neither when the window opens nor after Prepare.
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QColor neutral(QApplication::palette().color(QPalette::Button).rgb());

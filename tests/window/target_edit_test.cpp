@@ -4,6 +4,7 @@
 #include "fake_key_clock.h"
 #include "game_state.h"
 #include "main_window.h"
+#include "party.h"
 #include "target_edit.h"
 #include "window_fixture.h"
 
@@ -85,7 +86,8 @@ void TargetEditTest::inputMethodTextKeepsOnlyWhatShows()
 void TargetEditTest::whatIsLeftIsTheTarget()
 {
     FakeKeyClock clock;
-    MainWindow window(clock);
+    Party party(clock);
+    MainWindow &window = party.window();
     window.show();
     auto *box = window.findChild<TargetEdit *>(QStringLiteral("Text1"));
     box->selectAll();
@@ -93,7 +95,7 @@ void TargetEditTest::whatIsLeftIsTheTarget()
     box->paste();
     QCOMPARE(box->text(), QStringLiteral("45"));
     window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QCOMPARE(window.game().record().targetSec, 45);
+    QCOMPARE(party.game().record().targetSec, 45);
 }
 
 void TargetEditTest::targetFilter_data()

@@ -1,5 +1,6 @@
 #include "fake_key_clock.h"
 #include "main_window.h"
+#include "party.h"
 #include "target_slider.h"
 #include "window_fixture.h"
 
@@ -45,19 +46,22 @@ private:
     }
 
     FakeKeyClock m_clock;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Party> m_party;
+    MainWindow *m_window = nullptr;
 };
 
 void TargetSliderTest::init()
 {
-    m_window = std::make_unique<MainWindow>(m_clock);
+    m_party = std::make_unique<Party>(m_clock);
+    m_window = &m_party->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void TargetSliderTest::cleanup()
 {
-    m_window.reset();
+    m_party.reset();
+    m_window = nullptr;
 }
 
 void TargetSliderTest::keysMoveItAsTheTrackBarDoes_data()

@@ -5,6 +5,7 @@
 #include "fake_key_clock.h"
 #include "font_check.h"
 #include "main_window.h"
+#include "party.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -46,20 +47,23 @@ private:
     void clickPrepare() const { QTest::mouseClick(child(QStringLiteral("Command1")), Qt::LeftButton); }
 
     FakeKeyClock m_clock;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Party> m_party;
+    MainWindow *m_window = nullptr;
 };
 
 void WindowNotesTest::init()
 {
     m_clock = FakeKeyClock();
-    m_window = std::make_unique<MainWindow>(m_clock);
+    m_party = std::make_unique<Party>(m_clock);
+    m_window = &m_party->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void WindowNotesTest::cleanup()
 {
-    m_window.reset();
+    m_party.reset();
+    m_window = nullptr;
 }
 
 void WindowNotesTest::refusalSaysWhatIsWrong_data()
@@ -98,7 +102,7 @@ void WindowNotesTest::refusalStaysUntilTheBoxIsEditedOrPrepareSucceeds()
     box()->setText(QStringLiteral("1.5"));
     clickPrepare();
     QVERIFY(note()->isVisible());
-    QTest::mouseMove(m_window.get(), QPoint(10, 10));
+    QTest::mouseMove(m_window, QPoint(10, 10));
     QTest::qWait(200);
     QVERIFY2(note()->isVisible(), "a mouse movement leaves it");
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "game_state.h"
+#include "keyboard_letters.h"
+#include "main_window.h"
+#include "press_sink.h"
+#if defined(ZUNPOKO_PHONES)
+#include "phone_play.h"
+#endif
+
+#include <functional>
+
+class KeyPressClock;
+
+// The program's parts and how they meet: the game, the window and (where
+// built) phone play, side by side. The keyboard (through the window) and the
+// phones are sources of presses, both handed to this sink; the window and the
+// phones show the game, the phones by its events. Each letter is played from
+// one source at a time: the keyboard does not press a letter a phone holds,
+// and a phone does not press one the keyboard pressed in the current round.
+class Party final : public PressSink
+{
+public:
+    explicit Party(KeyPressClock &clock);
+    ~Party() override;
+
+    MainWindow &window() { return m_window; }
+    const GameState &game() const { return m_game; }
+#if defined(ZUNPOKO_PHONES)
+    PhonePlay &phones()
+    {
+        return m_phones;
+    }
+#endif
+
+    std::optional<PressOutcome> press(PressSource source, int player, std::int64_t pressTime) override;
+
+    // Told of every press and what it did (benchmarks watch the keyboard's).
+    using PressListener = std::function<void(PressSource, int player, std::optional<PressOutcome>)>;
+    void setPressListener(PressListener listener)
+    {
+        m_listener = std::move(listener);
+    }
+
+private:
+    bool heldElsewhere(PressSource source, int player) const;
+
+    MainWindow m_window;
+    GameState m_game;
+    KeyboardLetters m_keyboardLetters;
+#if defined(ZUNPOKO_PHONES)
+    PhonePlay m_phones;
+#endif
+    PressListener m_listener;
+};
