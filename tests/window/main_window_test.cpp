@@ -8,6 +8,8 @@
 #include "window_fixture.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -21,6 +23,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 // Ways a player or the host might try to change the window's size.
 enum class SizeAttempt { Resize, Maximise, MinimiseAndRestore, FullScreen };
@@ -71,6 +75,8 @@ private slots:
     void refusedCharactersBeep();
     void targetBoxHasNoLengthLimit();
     void bannerTextIsNotClipped();
+    void lettersReachThePlayersWhileTheMenuIsOpen_data();
+    void lettersReachThePlayersWhileTheMenuIsOpen();
 
 private:
     template<typename T = QWidget>
@@ -724,3 +730,65 @@ void MainWindowTest::bannerTextIsNotClipped()
 
 QTEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"
+
+void MainWindowTest::lettersReachThePlayersWhileTheMenuIsOpen_data()
+{
+    QTest::addColumn<bool>("fromPrepare");
+    QTest::newRow("opened while Prepare has the focus") << true;
+    QTest::newRow("opened while the target box has it") << false;
+}
+
+// The window's own menu holds the keyboard while it is open; the letter keys
+// still reach the players, each with its own time, as long as they would
+// without the menu, and the Prepare caption stays true meanwhile.
+void MainWindowTest::lettersReachThePlayersWhileTheMenuIsOpen()
+{
+    QFETCH(bool, fromPrepare);
+    QAction action(QStringLiteral("メニューの項目"));
+    m_window->addAction(&action);
+    clickPrepare();
+    pressKey(prepare(), Qt::Key_A, QStringLiteral("a"));
+    QCOMPARE(upper('A')->text(), QStringLiteral("計算中"));
+    if (!fromPrepare)
+        targetBox()->setFocus();
+    const QString caption = prepare()->text();
+
+    QStringList seen;
+    bool opened = false;
+    QTimer::singleShot(100, this, [&] {
+        QWidget *menu = QApplication::activePopupWidget();
+        opened = menu != nullptr;
+        if (!menu)
+            return;
+        seen.append(prepare()->text());
+        m_clock.micros += 2'000'000;
+        for (const auto &[key, text, timestamp] : {std::tuple{Qt::Key_B, QStringLiteral("b"), 7001ULL},
+                                                   std::tuple{Qt::Key_A, QStringLiteral("a"), 7002ULL}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            press.setTimestamp(timestamp);
+            QApplication::sendEvent(menu, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QApplication::sendEvent(menu, &release);
+        }
+        seen.append(upper('B')->text());
+        seen.append(upper('A')->text());
+        seen.append(menu->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        seen.append(prepare()->text());
+        menu->close();
+    });
+    const QPoint at(2, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, upper('C')->mapToGlobal(at));
+    QApplication::sendEvent(upper('C'), &event);
+    QVERIFY(opened);
+
+    if (fromPrepare) {
+        QCOMPARE(seen, (QStringList{QStringLiteral("準備完了"), QStringLiteral("計算中"), QStringLiteral("2.000"),
+                                    QStringLiteral("open"), QStringLiteral("準備完了")}));
+        QCOMPARE(std::vector(m_clock.eventTimestamps.end() - 2, m_clock.eventTimestamps.end()),
+                 (std::vector<std::uint64_t>{7001, 7002}));
+    } else {
+        QCOMPARE(seen, (QStringList{caption, QStringLiteral("準備完了"), QStringLiteral("計算中"),
+                                    QStringLiteral("open"), caption}));
+    }
+    QCOMPARE(prepare()->text(), caption);
+}

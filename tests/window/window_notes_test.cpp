@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -28,7 +29,7 @@ private slots:
 
     void refusalSaysWhatIsWrong_data();
     void refusalSaysWhatIsWrong();
-    void refusalStaysUntilTheBoxIsEditedOrPrepareSucceeds();
+    void refusalStaysUntilTheBoxIsEditedOrRewrittenOrPrepareSucceeds();
     void notesMoveNoDesignedControl_data();
     void notesMoveNoDesignedControl();
     void fontNoteNeedsNoJapaneseFont();
@@ -97,7 +98,7 @@ void WindowNotesTest::refusalSaysWhatIsWrong()
              "the whole message fits its place");
 }
 
-void WindowNotesTest::refusalStaysUntilTheBoxIsEditedOrPrepareSucceeds()
+void WindowNotesTest::refusalStaysUntilTheBoxIsEditedOrRewrittenOrPrepareSucceeds()
 {
     box()->setText(QStringLiteral("1.5"));
     clickPrepare();
@@ -115,11 +116,26 @@ void WindowNotesTest::refusalStaysUntilTheBoxIsEditedOrPrepareSucceeds()
     QTest::keyClick(box(), Qt::Key_Backspace);
     QVERIFY2(!note()->isVisible(), "the host's edit takes it away");
 
+    // The note is about the box's content: a whole number the slider writes
+    // there, by a drag, a key or a click, leaves nothing to refuse.
+    auto *slider = child<QSlider>(QStringLiteral("Slider1"));
+    box()->setText(QStringLiteral("abc"));
+    clickPrepare();
+    QVERIFY(note()->isVisible());
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(box()->text(), QStringLiteral("31"));
+    QVERIFY2(!note()->isVisible(), "the slider's write takes it away");
+    box()->setText(QStringLiteral("abc"));
+    clickPrepare();
+    QVERIFY(note()->isVisible());
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
+    QVERIFY2(!note()->isVisible(), "a click on the slider writes its value");
+
     box()->setText(QStringLiteral("abc"));
     clickPrepare();
     QVERIFY(note()->isVisible());
     box()->setText(QStringLiteral("45"));
-    QVERIFY2(note()->isVisible(), "the slider's writing into the box is no edit of the host's");
     clickPrepare();
     QVERIFY2(!note()->isVisible(), "a Prepare that succeeds takes it away");
     QCOMPARE(child<QPushButton>(QStringLiteral("Command1"))->text(), QStringLiteral("準備完了"));
