@@ -8,6 +8,7 @@
 #include "join_window.h"
 #include "local_addresses.h"
 #include "main_window.h"
+#include "panel_frame.h"
 #include "party.h"
 #include "phone_play.h"
 #include <boost/asio.hpp>
@@ -16,15 +17,19 @@
 #include <nlohmann/json.hpp>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 // The program's phone play around the real window, on the offscreen platform.
 class PhonePlayTest : public QObject
@@ -34,6 +39,9 @@ class PhonePlayTest : public QObject
 private slots:
     void init()
     {
+        m_round = 0;
+        m_seq = 0;
+        m_clock = FakeKeyClock();
         m_party = std::make_unique<Party>(m_clock);
         m_window = &m_party->window();
         m_phones = &m_party->phones();
@@ -153,6 +161,166 @@ private slots:
         QVERIFY2(m_phones->holds(2), "kept for the phone's return");
     }
 
+    // What each phone is shown follows the game's events alone: states, the
+    // numbers as the panel shows them, places, never a running time's digits.
+    void aPhoneIsShownItsPanelAsTheGameGoes()
+    {
+        QCOMPARE(describe(m_phones->panel(2)), describe(panelOf(PanelState::Idle)));
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Idle, 0}));
+        m_clock.micros = 1'000'000;
+        clickPrepare();
+        QCOMPARE(describe(m_phones->panel(2)), describe(panelOf(PanelState::Ready)));
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Open, 0}));
+
+        m_clock.micros = 2'000'000;
+        key(Qt::Key_B);
+        QCOMPARE(describe(m_phones->panel(2)),
+                 describe(panelOf(PanelState::Running, {}, {}, 0, false, false, 2'000'000)));
+        child<QCheckBox>(QStringLiteral("Check4"))->setChecked(true);
+        m_clock.micros = 3'000'000;
+        key(Qt::Key_D);
+        QCOMPARE(describe(m_phones->panel(2)), describe(panelOf(PanelState::Running, {}, {}, 0, false, true,
+                                                                2'000'000))); // the screen now counts B's time up too
+        QCOMPARE(describe(m_phones->panel(4)),
+                 describe(panelOf(PanelState::Running, {}, {}, 0, false, true, 3'000'000)));
+
+        m_clock.micros = 31'499'500; // 29.4995 s: the panel shows 29.500 and 0.500, not 0.501
+        key(Qt::Key_B);
+        QCOMPARE(describe(m_phones->panel(2)), describe(panelOf(PanelState::Stopped, "29.500", "0.500")));
+        m_clock.micros = 33'100'000;
+        key(Qt::Key_D);
+        QCOMPARE(describe(m_phones->panel(4)), describe(panelOf(PanelState::Stopped, "30.100", "0.100")));
+        QCOMPARE(describe(m_phones->panel(1)), describe(panelOf(PanelState::Ready)));
+
+        QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
+        QCOMPARE(describe(m_phones->panel(4)), describe(panelOf(PanelState::Stopped, "30.100", "0.100", 1)));
+        QCOMPARE(describe(m_phones->panel(2)), describe(panelOf(PanelState::Stopped, "29.500", "0.500", 2)));
+        QCOMPARE(m_phones->panel(1).place, 0);
+
+        prepareAgain();
+        QCOMPARE(describe(m_phones->panel(4)), describe(panelOf(PanelState::Ready))); // places go with the round
+    }
+
+    void hiddenResultsAreHiddenOnThePhonesUntilRevealed()
+    {
+        child<QCheckBox>(QStringLiteral("Check2"))->setChecked(true);
+        clickPrepare();
+        key(Qt::Key_C);
+        m_clock.micros += 29'900'000;
+        key(Qt::Key_C);
+        key(Qt::Key_E);
+        m_clock.micros += 30'000'000; // exactly on the target: never revealed
+        key(Qt::Key_E);
+        QCOMPARE(describe(m_phones->panel(3)), describe(panelOf(PanelState::Measured)));
+        QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
+        QCOMPARE(describe(m_phones->panel(3)), describe(panelOf(PanelState::Stopped, "29.900", "0.100", 1)));
+        QCOMPARE(describe(m_phones->panel(5)), describe(panelOf(PanelState::Measured)));
+
+        // Unticked before Results: the window keeps 計測完了, and so does the phone.
+        prepareAgain();
+        key(Qt::Key_C);
+        m_clock.micros += 29'900'000;
+        key(Qt::Key_C);
+        child<QCheckBox>(QStringLiteral("Check2"))->setChecked(false);
+        QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("計測完了"));
+        QCOMPARE(describe(m_phones->panel(3)), describe(panelOf(PanelState::Measured, {}, {}, 1)));
+    }
+
+    void thePhonesFollowTheCommonStart()
+    {
+        child<QCheckBox>(QStringLiteral("Check5"))->setChecked(true);
+        clickPrepare();
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Armed, 0}));
+        prepareAgain();
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Countdown, 5}));
+        auto *countdown = child<QTimer>(QStringLiteral("Timer2"));
+        for (int left = 4; left >= 1; --left) {
+            QMetaObject::invokeMethod(countdown, "timeout", Qt::DirectConnection);
+            QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Countdown, left}));
+        }
+        m_clock.micros = 50'000'000;
+        QMetaObject::invokeMethod(countdown, "timeout", Qt::DirectConnection);
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Started, 0}));
+        QCOMPARE(m_phones->panel(26).state, PanelState::Running);
+        QCOMPARE(m_phones->panel(26).startedMicros, 50'000'000);
+        m_clock.micros = 80'250'000;
+        key(Qt::Key_Z);
+        QCOMPARE(describe(m_phones->panel(26)), describe(panelOf(PanelState::Stopped, "30.250", "0.250")));
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Open, 0})); // the stop cleared 実行中
+    }
+
+    // A phone's press goes through the same sink as the keyboard's, with
+    // its own time, and what it did comes back; a late one is marked.
+    void aPhonesPressSaysWhatItDid()
+    {
+        clickPrepare();
+        m_clock.micros = 10'000'000;
+        QSignalSpy late(m_phones, &PhonePlay::takenLateChanged);
+        phonePress(3, 9'000'000);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("計算中"));
+        QCOMPARE(m_party->game().record().startStamp[3], 9'000'000);
+        QCOMPARE(late.count(), 0);
+
+        // Claimed 2 s after its start, but its arrival explains nothing before 12.5 s.
+        m_clock.micros = 13'000'000;
+        phonePress(3, 11'000'000, 12'500'000);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("3.500"));
+        QVERIFY(m_phones->panel(3).late);
+        QCOMPARE(late.count(), 1);
+        auto *frame = child<PanelFrame>(QStringLiteral("Frame1(3)"));
+        QCOMPARE(frame->mark(), QStringLiteral("遅"));
+        QVERIFY(!frame->toolTip().isEmpty());
+        QCOMPARE(frame->geometry(), form_layout::panel(3)); // the mark moves nothing
+
+        phonePress(3, 13'000'000);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("3.500")); // finished
+        prepareAgain();
+        QCOMPARE(frame->mark(), QString()); // a new round, no late press yet
+        QVERIFY(!m_phones->panel(3).late);
+    }
+
+    // Each letter is played from one source at a time: a phone's letter is
+    // not the keyboard's, and a letter pressed on the keyboard in this
+    // round is not a phone's until the next Prepare.
+    void aLetterIsPlayedFromOneSourceAtATime()
+    {
+        QSignalSpy held(m_phones, &PhonePlay::lettersHeldChanged);
+        static_cast<PhoneRoomEvents &>(*m_phones).seatsChanged({PhoneSeat{2, true}});
+        QTRY_COMPARE(held.count(), 1);
+        auto *frameB = child<PanelFrame>(QStringLiteral("Frame1(2)"));
+        QCOMPARE(frameB->mark(), QStringLiteral("スマホ"));
+        QCOMPARE(frameB->geometry(), form_layout::panel(2));
+        QCOMPARE(child<PanelFrame>(QStringLiteral("Frame1(3)"))->mark(), QString());
+
+        clickPrepare();
+        key(Qt::Key_B);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(2)"))->text(), QStringLiteral("準備完了"));
+        phonePress(2, m_clock.micros);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(2)"))->text(), QStringLiteral("計算中"));
+
+        m_clock.micros = 5'000'000;
+        key(Qt::Key_C);
+        QCOMPARE(m_party->game().record().startStamp[3], 5'000'000);
+        m_clock.micros = 6'000'000;
+        phonePress(3, 6'000'000);
+        QVERIFY2(m_party->game().record().isRunning(3), "the keyboard's C is not the phone's to stop");
+        m_clock.micros = 7'000'000;
+        key(Qt::Key_C);
+        phonePress(3, 7'000'000);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("2.000"));
+
+        prepareAgain();
+        phonePress(3, m_clock.micros);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("計算中")); // a new round frees C
+
+        static_cast<PhoneRoomEvents &>(*m_phones).seatsChanged({});
+        QTRY_COMPARE(frameB->mark(), QString());
+        key(Qt::Key_B);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(2)"))->text(),
+                 QStringLiteral("計算中")); // B is the keyboard's again
+    }
+
     void theDefaultRoutesInterfaceIsReadFromTheRouteTable()
     {
         const QString table
@@ -167,6 +335,68 @@ private slots:
     }
 
 private:
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        return m_window->findChild<T *>(name);
+    }
+    void clickPrepare()
+    {
+        QTest::mouseClick(child(QStringLiteral("Command1")), Qt::LeftButton);
+        ++m_round;
+    }
+    // Prepare again with the focus on the button.
+    void prepareAgain()
+    {
+        child(QStringLiteral("Command1"))->setFocus();
+        clickPrepare();
+    }
+    void key(Qt::Key key)
+    {
+        auto *prepare = child(QStringLiteral("Command1"));
+        prepare->setFocus();
+        QTest::keyClick(prepare, key);
+    }
+    // A phone's press as the room hands it over, handled on the game's thread.
+    void phonePress(int player, std::int64_t gameMicros, std::int64_t earliestMicros = 0,
+                    std::optional<std::uint64_t> round = {})
+    {
+        PhonePress press;
+        press.player = player;
+        press.round = round.value_or(m_round);
+        press.phoneMs = static_cast<double>(gameMicros) / 1000.0;
+        press.gameMicros = gameMicros;
+        press.seq = ++m_seq;
+        press.earliestMicros = earliestMicros;
+        static_cast<PhoneRoomEvents &>(*m_phones).pressed(press);
+        QCoreApplication::processEvents();
+    }
+    static PhonePanel panelOf(PanelState state, const std::string &elapsed = {}, const std::string &diff = {},
+                              int place = 0, bool late = false, bool ticking = false, std::int64_t started = 0)
+    {
+        PhonePanel panel;
+        panel.state = state;
+        panel.elapsed = elapsed;
+        panel.diff = diff;
+        panel.place = place;
+        panel.late = late;
+        panel.ticking = ticking;
+        panel.startedMicros = started;
+        return panel;
+    }
+    static QString describe(const PhonePanel &panel)
+    {
+        return QStringLiteral("state %1 elapsed '%2' diff '%3' place %4 late %5 ticking %6 started %7")
+            .arg(static_cast<int>(panel.state))
+            .arg(QString::fromStdString(panel.elapsed), QString::fromStdString(panel.diff))
+            .arg(panel.place)
+            .arg(panel.late)
+            .arg(panel.ticking)
+            .arg(panel.startedMicros);
+    }
+
+    std::uint64_t m_round = 0;
+    std::uint64_t m_seq = 0;
     FakeKeyClock m_clock;
     std::unique_ptr<Party> m_party;
     MainWindow *m_window = nullptr;
