@@ -321,6 +321,44 @@ private slots:
                  QStringLiteral("計算中")); // B is the keyboard's again
     }
 
+    // Presses a phone might send that must never act: none changes the
+    // game, and none marks a panel late.
+    void aPhonesPressThatMayNotActChangesNothing_data()
+    {
+        QTest::addColumn<int>("player");
+        QTest::addColumn<qint64>("roundOffset"); // from the round on
+        QTest::addColumn<qint64>("gameMicros");
+        QTest::addColumn<bool>("keyboardFirst"); // the keyboard pressed the letter first
+        QTest::newRow("the round before") << 2 << qint64(-1) << qint64(11'000'000) << false;
+        QTest::newRow("a round to come") << 2 << qint64(1) << qint64(11'000'000) << false;
+        QTest::newRow("no player") << 0 << qint64(0) << qint64(11'000'000) << false;
+        QTest::newRow("past Z") << 27 << qint64(0) << qint64(11'000'000) << false;
+        QTest::newRow("far past Z") << 100000 << qint64(0) << qint64(11'000'000) << false;
+        QTest::newRow("negative player") << -3 << qint64(0) << qint64(11'000'000) << false;
+        QTest::newRow("touched before Prepare") << 2 << qint64(0) << qint64(9'000'000) << false;
+        QTest::newRow("the keyboard's letter") << 2 << qint64(0) << qint64(11'000'000) << true;
+    }
+    void aPhonesPressThatMayNotActChangesNothing()
+    {
+        QFETCH(int, player);
+        QFETCH(qint64, roundOffset);
+        QFETCH(qint64, gameMicros);
+        QFETCH(bool, keyboardFirst);
+        m_clock.micros = 10'000'000;
+        clickPrepare();
+        if (keyboardFirst)
+            key(Qt::Key_B); // its clock runs: a phone's press would stop it
+        m_clock.micros = 12'000'000;
+        const GameRecord before = m_party->game().record();
+        QSignalSpy late(m_phones, &PhonePlay::takenLateChanged);
+        phonePress(player, gameMicros, 0, m_round + static_cast<std::uint64_t>(roundOffset));
+        // The same, taken late: its arrival explains nothing before half a second later.
+        phonePress(player, gameMicros, gameMicros + 500'000, m_round + static_cast<std::uint64_t>(roundOffset));
+        QVERIFY(m_party->game().record().startStamp == before.startStamp);
+        QVERIFY(m_party->game().record().elapsedSec == before.elapsedSec);
+        QCOMPARE(late.count(), 0);
+    }
+
     void theDefaultRoutesInterfaceIsReadFromTheRouteTable()
     {
         const QString table
