@@ -9,8 +9,8 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QInputMethodEvent>

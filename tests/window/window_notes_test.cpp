@@ -11,10 +11,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSlider>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 #include <memory>
