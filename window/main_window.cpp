@@ -111,9 +111,12 @@ Controls &MainWindow::controls()
 
 void MainWindow::play(GameState &game, PressSink &presses)
 {
-    m_game = &game;
     m_presses = &presses;
-    m_game->startUp();
+    connect(m_widgets.prepareButton, &QPushButton::clicked, this, [&game] { game.prepareRound(); });
+    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [&game] { game.showResults(); });
+    connect(m_widgets.runningTimer, &QTimer::timeout, this, [&game] { game.liveTick(); });
+    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [&game] { game.countdownTick(); });
+    game.startUp();
 }
 
 void MainWindow::keyDown(int keyCode, quint64 timestamp)
@@ -355,25 +358,8 @@ void MainWindow::buildNotes()
 void MainWindow::connectEvents()
 {
     PrepareButton *prepare = m_widgets.prepareButton;
-    // Until play() names the game, the window's events go nowhere.
-    connect(prepare, &QPushButton::clicked, this, [this] {
-        if (m_game)
-            m_game->prepareRound();
-    });
     connect(prepare, &PrepareButton::keyDown, this, &MainWindow::keyDown);
     connect(prepare, &PrepareButton::focusLeft, this, [this] { m_controls->setPrepareCaption(texts::kIdle); });
-    connect(m_widgets.resultsButton, &QPushButton::clicked, this, [this] {
-        if (m_game)
-            m_game->showResults();
-    });
-    connect(m_widgets.runningTimer, &QTimer::timeout, this, [this] {
-        if (m_game)
-            m_game->liveTick();
-    });
-    connect(m_widgets.countdownTimer, &QTimer::timeout, this, [this] {
-        if (m_game)
-            m_game->countdownTick();
-    });
 
     TargetEdit *box = m_widgets.targetBox;
     // The slider writes a whole number in range: a refusal of the box's

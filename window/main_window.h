@@ -30,7 +30,7 @@ public:
     Controls &controls();
     // From now on the window's events go to the game and the players' keys,
     // as players' presses, to the sink; then the window has loaded (startUp).
-    // Both outlive the window.
+    // Once only; both outlive the window.
     void play(GameState &game, PressSink &presses);
     // A key that went down on the keyboard's way in (the Prepare button, or a
     // menu that holds the keyboard while the button has the focus), with its
@@ -75,6 +75,5 @@ private:
     TargetSlider *m_slider = nullptr;
     QLabel *m_fontNote = nullptr;
     std::unique_ptr<WidgetControls> m_controls;
-    GameState *m_game = nullptr;
-    PressSink *m_presses = nullptr;
+    PressSink *m_presses = nullptr; // none until play()
 };
