@@ -55,6 +55,7 @@ void PanelFrame::markChanged()
     if (m_late)
         tips.append(window_texts::kLateTip);
     setToolTip(tips.join(QLatin1Char('\n')));
+    setAccessibleDescription(toolTip());
     update();
 }
 

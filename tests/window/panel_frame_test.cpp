@@ -1,6 +1,7 @@
 #include "controls.h"
 #include "fake_key_clock.h"
 #include "main_window.h"
+#include "panel_frame.h"
 #include "party.h"
 #include "window_fixture.h"
 
@@ -36,6 +37,8 @@ private slots:
     void borderAndLetterLookAsDesigned_data();
     void borderAndLetterLookAsDesigned();
     void panelsStartUncoloured();
+    void phoneMarksSitInTheTopRightCornerAlone_data();
+    void phoneMarksSitInTheTopRightCornerAlone();
 };
 
 void PanelFrameTest::borderAndLetterLookAsDesigned_data()
@@ -186,6 +189,63 @@ void PanelFrameTest::panelsStartUncoloured()
             }
         }
     }
+}
+
+void PanelFrameTest::phoneMarksSitInTheTopRightCornerAlone_data()
+{
+    QTest::addColumn<int>("player");
+    QTest::newRow("M, a narrow panel") << 13;
+    QTest::newRow("P, a wide one") << 16;
+}
+
+void PanelFrameTest::phoneMarksSitInTheTopRightCornerAlone()
+{
+    // A panel played from a phone, and one whose press was taken late, is
+    // marked in its border's top edge at the right: the letter, the lines and
+    // every other pixel stay as they were, and clearing the marks restores it.
+    FakeKeyClock clock;
+    Party party(clock);
+    MainWindow &window = party.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QFETCH(int, player);
+    auto *frame = child<PanelFrame>(window, QStringLiteral("Frame1(%1)").arg(player));
+    const QRect geometry = frame->geometry();
+    const QImage plain = frame->grab().toImage();
+    QVERIFY(frame->toolTip().isEmpty());
+
+    window.showPlayedFromPhone(player, true);
+    const QImage phone = frame->grab().toImage();
+    QCOMPARE(frame->mark(), QStringLiteral("スマホ"));
+    window.showTakenLate(player, true);
+    const QImage late = frame->grab().toImage();
+    QCOMPARE(frame->mark(), QStringLiteral("スマホ遅"));
+    QCOMPARE(frame->toolTip().count(QLatin1Char('\n')), 1);
+    QCOMPARE(frame->accessibleDescription(), frame->toolTip());
+    QCOMPARE(frame->geometry(), geometry);
+
+    for (const QImage *marked : {&phone, &late}) {
+        QRect changed;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (marked->pixel(x, y) != plain.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(!changed.isEmpty(), "the mark shows");
+        QVERIFY2(changed.bottom() < kLinesTop && changed.left() > plain.width() / 3
+                     && changed.right() < plain.width() - 2,
+                 qPrintable(QStringLiteral("changed: %1,%2 %3x%4")
+                                .arg(changed.x())
+                                .arg(changed.y())
+                                .arg(changed.width())
+                                .arg(changed.height())));
+    }
+
+    window.showPlayedFromPhone(player, false);
+    window.showTakenLate(player, false);
+    QCOMPARE(frame->grab().toImage(), plain);
+    QVERIFY(frame->toolTip().isEmpty());
 }
 
 QTEST_MAIN(PanelFrameTest)
