@@ -50,9 +50,9 @@ public:
         if (!time)
             return;
         if (++m_count[press.player] % 2 == 1)
-            m_presses.started(press, *time);
+            m_presses.started(press, time->micros);
         std::printf("press %d %.3f %lld %lld %.0f\n", press.player, press.phoneMs,
-                    static_cast<long long>(press.gameMicros), static_cast<long long>(*time), press.boundMicros);
+                    static_cast<long long>(press.gameMicros), static_cast<long long>(time->micros), press.boundMicros);
         std::fflush(stdout);
     }
     void seatsChanged(const std::vector<PhoneSeat> &) override { }

@@ -24,6 +24,26 @@ std::string randomToken()
     return hex.toStdString();
 }
 
+// Until the game's events reach phone play, the room's panel states are read
+// from the panel's lines.
+PhonePanel phonePanelOf(const PanelView &view)
+{
+    PhonePanel panel;
+    panel.place = view.place;
+    if (view.upper == "準備完了")
+        panel.state = PanelState::Ready;
+    else if (view.upper == "計算中")
+        panel.state = PanelState::Running;
+    else if (view.upper == "計測完了")
+        panel.state = PanelState::Measured;
+    else if (!view.upper.empty() && view.upper != "準備") {
+        panel.state = PanelState::Stopped;
+        panel.elapsed = view.upper;
+        panel.diff = view.lower;
+    }
+    return panel;
+}
+
 } // namespace
 
 PhonePlay::PhonePlay(Clock &clock, QObject *parent)
@@ -77,7 +97,7 @@ void PhonePlay::openJoinWindow()
         m_server->post([round, views](PhoneRoom &room) {
             room.showRound(round);
             for (int n = 1; n <= kPlayerCount; ++n)
-                room.showPanel(n, views[n]);
+                room.showPanel(n, phonePanelOf(views[n]));
         });
     }
     if (!m_joinWindow) {
@@ -135,7 +155,7 @@ void PhonePlay::panelChanged(int player, const PanelView &view)
 {
     m_views[player] = view;
     if (m_server)
-        m_server->post([player, view](PhoneRoom &room) { room.showPanel(player, view); });
+        m_server->post([player, view](PhoneRoom &room) { room.showPanel(player, phonePanelOf(view)); });
 }
 
 void PhonePlay::applyPress(const PhonePress &press)
@@ -143,9 +163,9 @@ void PhonePlay::applyPress(const PhonePress &press)
     const auto time = m_presses.timeOf(press);
     if (!time || !m_window)
         return;
-    m_window->pressKey(kKeyCodeA - 1 + press.player, *time);
-    if (m_window->game().record().startStamp[press.player] == *time)
-        m_presses.started(press, *time);
+    m_window->pressKey(kKeyCodeA - 1 + press.player, time->micros);
+    if (m_window->game().record().startStamp[press.player] == time->micros)
+        m_presses.started(press, time->micros);
 }
 
 void PhonePlay::applySeats(const std::vector<PhoneSeat> &seats)

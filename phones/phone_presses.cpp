@@ -16,17 +16,22 @@ void PhonePresses::roundPrepared()
     m_anchors.fill(std::nullopt);
 }
 
-std::optional<std::int64_t> PhonePresses::timeOf(const PhonePress &press) const
+std::optional<PhonePressTime> PhonePresses::timeOf(const PhonePress &press) const
 {
     if (press.round != m_round || press.player < 1 || press.player > kPlayerCount)
         return std::nullopt;
     const auto &anchor = m_anchors[press.player];
-    if (!anchor || anchor->round != press.round || anchor->clockEpoch != press.clockEpoch)
-        return press.gameMicros;
-    const double phoneMicros = (press.phoneMs - anchor->phoneMs) * 1000.0;
-    const std::int64_t at = anchor->gameMicros + std::llround(phoneMicros * press.rate);
-    // Never later than the press's arrival, which the touch preceded.
-    return std::min(at, m_clock.now());
+    std::int64_t at = press.gameMicros;
+    if (anchor && anchor->round == press.round && anchor->clockEpoch == press.clockEpoch) {
+        const double phoneMicros = (press.phoneMs - anchor->phoneMs) * 1000.0;
+        at = anchor->gameMicros + std::llround(phoneMicros * press.rate);
+    }
+    // Never later than the press's arrival, which the touch preceded, and
+    // never earlier than that arrival explains, whatever the phone claims.
+    at = std::min(at, m_clock.now());
+    if (at < press.earliestMicros)
+        return PhonePressTime{press.earliestMicros, true};
+    return PhonePressTime{at, false};
 }
 
 void PhonePresses::started(const PhonePress &press, std::int64_t time)

@@ -9,11 +9,21 @@
 
 class Clock;
 
+// The time a phone's press hands the rules; late when its claimed time lay
+// before the earliest its arrival explains, and so was taken at that.
+struct PhonePressTime
+{
+    std::int64_t micros = 0;
+    bool late = false;
+    bool operator==(const PhonePressTime &) const = default;
+};
+
 // The game thread's side of phone presses: which round is on, and the time a
 // press hands the rules. A player's press after the one that started its
 // clock in the same round is timed from that one by the phone's own clock,
 // corrected for its rate, so the network never enters the elapsed time; any
-// other press is timed through the clock estimate it came with.
+// other press is timed through the clock estimate it came with. Either time
+// lies between the press's earliest time and its arrival.
 class PhonePresses
 {
 public:
@@ -24,7 +34,7 @@ public:
     std::uint64_t round() const { return m_round; }
 
     // The time to hand the rules, or none for a press of a round that is over.
-    std::optional<std::int64_t> timeOf(const PhonePress &press) const;
+    std::optional<PhonePressTime> timeOf(const PhonePress &press) const;
     // The rules started the press's player's clock at that time.
     void started(const PhonePress &press, std::int64_t time);
 
