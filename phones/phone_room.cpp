@@ -331,6 +331,9 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
     const double allowance = std::min(clock.linkMicros(now) + bound, kMaxLinkMicros) + kPressMarginMicros;
     const std::int64_t earliest = std::max<std::int64_t>(now - std::llround(allowance), 2);
     session.acked = message.seq;
+    m_handed.push_back({session.player, message.seq, session.id});
+    if (m_handed.size() > kPressesKept)
+        m_handed.pop_front();
     m_events.pressed({session.player, message.round, message.phoneMs, at, clock.estimator.rate(), clock.epoch, bound,
                       message.seq, earliest});
     m_transport.send(connection, encodeAck(message.seq));
@@ -342,6 +345,15 @@ void PhoneRoom::letGo(Session &session, LeftReason reason)
     if (session.connection)
         m_transport.send(*session.connection, encodeLeft(reason));
     sendLetters(std::nullopt);
+}
+
+// The session ends; its phone, when it comes back, is told why.
+void PhoneRoom::forget(std::string id, LeftReason reason) // a copy: the session owns the one it is given
+{
+    m_sessions.erase(id);
+    m_gone.emplace_back(std::move(id), reason);
+    if (m_gone.size() > kGoneKept)
+        m_gone.pop_front();
 }
 
 void PhoneRoom::leave(Session &session)
@@ -361,12 +373,8 @@ void PhoneRoom::freeLetter(int player)
         return;
     log("letter " + std::string(1, letterOf(player)) + " freed by the host");
     letGo(*session, LeftReason::Freed);
-    if (!session->connection) {
-        m_gone.emplace_back(session->id, LeftReason::Freed);
-        if (m_gone.size() > kGoneKept)
-            m_gone.pop_front();
-        m_sessions.erase(session->id);
-    }
+    if (!session->connection)
+        forget(session->id, LeftReason::Freed);
     seatsChanged();
 }
 
@@ -397,10 +405,7 @@ void PhoneRoom::tick()
     }
     for (const std::string &id : expired) {
         log("letter " + std::string(1, letterOf(m_sessions.at(id)->player)) + " freed: its phone was away too long");
-        m_sessions.erase(id);
-        m_gone.emplace_back(id, LeftReason::Away);
-        if (m_gone.size() > kGoneKept)
-            m_gone.pop_front();
+        forget(id, LeftReason::Away);
     }
     if (!expired.empty())
         sendLetters(std::nullopt);
@@ -460,9 +465,15 @@ void PhoneRoom::setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &use
 
 void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result)
 {
-    if (const Session *session = player >= 1 && player <= kPlayerCount ? holder(player) : nullptr;
-        session && session->connection)
-        m_transport.send(*session->connection, encodeDone(seq, result));
+    const auto handed = std::find_if(m_handed.begin(), m_handed.end(), [&](const HandedPress &press) {
+        return press.player == player && press.seq == seq;
+    });
+    if (handed == m_handed.end())
+        return;
+    const auto session = m_sessions.find(handed->session);
+    m_handed.erase(handed);
+    if (session != m_sessions.end() && session->second->connection)
+        m_transport.send(*session->second->connection, encodeDone(seq, result));
 }
 
 void PhoneRoom::sendPanel(const Session &session)

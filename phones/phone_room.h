@@ -85,6 +85,9 @@ public:
     // Sessions gone (their letter freed or away too long) whose phone is told
     // why when it comes back.
     static constexpr std::size_t kGoneKept = 64;
+    // Presses handed to the game whose outcome their phone is yet to hear:
+    // more than the rules could hold back at once.
+    static constexpr std::size_t kPressesKept = 128;
 
     PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Clock &clock,
               std::function<std::string()> newSessionId, Log log = {});
@@ -115,6 +118,7 @@ public:
     void setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &used);
     // The host frees a phone's letter.
     void freeLetter(int player);
+    // Told to the phone that made the press, if it is there.
     void pressDone(int player, std::uint64_t seq, PressResult result);
 
 private:
@@ -132,6 +136,7 @@ private:
     // A press answered for good: it is never acted on, and its resends are acknowledged.
     void settle(Session &session, std::uint64_t seq, PhoneError error);
     void letGo(Session &session, LeftReason reason);
+    void forget(std::string id, LeftReason reason);
     void sendPanel(const Session &session);
     void sendLetters(std::optional<ConnectionId> only);
     std::array<bool, kPlayerCount + 1> takenLetters() const;
@@ -153,5 +158,12 @@ private:
     std::map<std::string, std::unique_ptr<Session>> m_sessions;
     std::map<ConnectionId, std::string> m_connections; // the session's id once it said hello
     std::deque<std::pair<std::string, LeftReason>> m_gone;
+    struct HandedPress
+    {
+        int player = 0;
+        std::uint64_t seq = 0;
+        std::string session;
+    };
+    std::deque<HandedPress> m_handed; // what the rules did goes to the phone that pressed
     std::vector<PhoneSeat> m_seats;
 };

@@ -172,10 +172,21 @@ TEST_F(PhoneRoomTest, WhatTheRulesDidGoesToThePressingPhoneOnly)
 {
     join(1, "B");
     join(2, "C");
+    room.showRound(1);
+    say(1, press("B", 7, phoneNowMs()));
+    say(1, {{"type", "leave"}});
+    say(1, {{"type", "pick"}, {"letter", "D"}});
+    join(3, "B"); // B is another phone's before the rules' answer comes
     const auto heardByC = transport.sent[2].size();
+    const auto heardByNewB = transport.sent[3].size();
     room.pressDone(2, 7, PressResult::Late);
     EXPECT_EQ(last(1), (json{{"type", "done"}, {"seq", 7}, {"result", "late"}}));
     EXPECT_EQ(transport.sent[2].size(), heardByC);
+    EXPECT_EQ(transport.sent[3].size(), heardByNewB);
+    room.pressDone(2, 7, PressResult::Late);
+    room.pressDone(2, 8, PressResult::Started);
+    EXPECT_EQ(transport.sent[1].back(), (json{{"type", "done"}, {"seq", 7}, {"result", "late"}}))
+        << "told once, of presses made";
 }
 
 TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
