@@ -117,6 +117,12 @@ PhoneMessage parseObject(const json &object)
     return BadMessage{"unknown type"};
 }
 
+// Nothing the game sends can throw on the server's thread, whatever a text holds.
+std::string text(const json &message)
+{
+    return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string letterText(int player)
 {
     return std::string(1, letterOf(player));
@@ -230,9 +236,11 @@ std::string_view phoneErrorText(PhoneError error)
 
 std::string encodeWelcome(std::string_view session, std::uint64_t acked, std::uint64_t round, int letter)
 {
-    return json{
-        {"type", "welcome"}, {"session", session}, {"acked", acked}, {"round", round}, {"letter", letterOrNull(letter)}}
-        .dump();
+    return text(json{{"type", "welcome"},
+                     {"session", session},
+                     {"acked", acked},
+                     {"round", round},
+                     {"letter", letterOrNull(letter)}});
 }
 
 std::string encodeLetters(const std::array<bool, 27> &taken)
@@ -245,52 +253,55 @@ std::string encodeLetters(const std::array<bool, 27> &taken)
         else
             full = false;
     }
-    return json{{"type", "letters"}, {"taken", letters}, {"full", full}}.dump();
+    return text(json{{"type", "letters"}, {"taken", letters}, {"full", full}});
 }
 
 std::string encodeJoined(int letter)
 {
-    return json{{"type", "joined"}, {"letter", letterOrNull(letter)}}.dump();
+    return text(json{{"type", "joined"}, {"letter", letterOrNull(letter)}});
 }
 
 std::string encodeLeft(LeftReason reason)
 {
-    return json{{"type", "left"}, {"reason", leftReasonText(reason)}}.dump();
+    return text(json{{"type", "left"}, {"reason", leftReasonText(reason)}});
 }
 
 std::string encodePanel(int letter, std::uint64_t round, const PhonePanel &panel, std::optional<double> sincePhoneMs)
 {
-    return json{{"type", "panel"},          {"letter", letterOrNull(letter)},
-                {"round", round},           {"state", panelStateText(panel.state)},
-                {"elapsed", panel.elapsed}, {"diff", panel.diff},
-                {"place", panel.place},     {"late", panel.late},
-                {"ticking", panel.ticking}, {"since", sincePhoneMs ? json(*sincePhoneMs) : json(nullptr)}}
-        .dump();
+    return text(json{{"type", "panel"},
+                     {"letter", letterOrNull(letter)},
+                     {"round", round},
+                     {"state", panelStateText(panel.state)},
+                     {"elapsed", panel.elapsed},
+                     {"diff", panel.diff},
+                     {"place", panel.place},
+                     {"late", panel.late},
+                     {"ticking", panel.ticking},
+                     {"since", sincePhoneMs ? json(*sincePhoneMs) : json(nullptr)}});
 }
 
 std::string encodePhase(std::uint64_t round, const RoundPhase &phase)
 {
-    return json{
-        {"type", "phase"}, {"round", round}, {"state", phaseStateText(phase.state)}, {"left", phase.secondsLeft}}
-        .dump();
+    return text(
+        json{{"type", "phase"}, {"round", round}, {"state", phaseStateText(phase.state)}, {"left", phase.secondsLeft}});
 }
 
 std::string encodeClock(double sentMs, std::int64_t gameMicros)
 {
-    return json{{"type", "clock"}, {"t0", sentMs}, {"g", gameMicros}}.dump();
+    return text(json{{"type", "clock"}, {"t0", sentMs}, {"g", gameMicros}});
 }
 
 std::string encodeAck(std::uint64_t seq)
 {
-    return json{{"type", "ack"}, {"seq", seq}}.dump();
+    return text(json{{"type", "ack"}, {"seq", seq}});
 }
 
 std::string encodeDone(std::uint64_t seq, PressResult result)
 {
-    return json{{"type", "done"}, {"seq", seq}, {"result", pressResultText(result)}}.dump();
+    return text(json{{"type", "done"}, {"seq", seq}, {"result", pressResultText(result)}});
 }
 
 std::string encodeError(PhoneError error)
 {
-    return json{{"type", "error"}, {"error", phoneErrorText(error)}}.dump();
+    return text(json{{"type", "error"}, {"error", phoneErrorText(error)}});
 }

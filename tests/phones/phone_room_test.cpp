@@ -431,6 +431,14 @@ TEST_F(PhoneRoomTest, APanelGoesToItsPhoneOnlyAndAReturningPhoneGetsIt)
     EXPECT_EQ(lastOf(3, "panel"), shown);
 }
 
+TEST(PhoneMessageTest, NoTextTheGameSendsCanThrow)
+{
+    PhonePanel panel;
+    panel.state = PanelState::Stopped;
+    panel.elapsed = "\xff\xfe";
+    EXPECT_NO_THROW(EXPECT_NE(encodePanel(2, 1, panel, std::nullopt).find("\"elapsed\""), std::string::npos));
+}
+
 TEST_F(PhoneRoomTest, ANewRoundReachesEveryPhoneEvenWhereItsPanelIsUnchanged)
 {
     join(1, "B");
