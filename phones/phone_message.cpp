@@ -5,15 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
 
 using nlohmann::json;
 
-// A phone's clock reads from 0 at the page's load; ten years of it is more
-// than any party, and keeps every conversion to microseconds exact in 64 bits.
-constexpr double kMaxPhoneMs = 10.0 * 365 * 24 * 3600 * 1000;
 constexpr std::size_t kSessionChars = 32;
 
 std::optional<double> phoneTime(const json &object, const char *key)
@@ -27,12 +25,27 @@ std::optional<double> phoneTime(const json &object, const char *key)
     return value;
 }
 
+std::optional<std::int64_t> gameTime(const json &object, const char *key)
+{
+    const auto it = object.find(key);
+    // An unsigned value beyond the signed range would wrap in the conversion.
+    if (it == object.end() || !it->is_number_integer()
+        || (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxGameMicros)))
+        return std::nullopt;
+    const std::int64_t value = it->get<std::int64_t>();
+    if (value < -kMaxGameMicros || value > kMaxGameMicros)
+        return std::nullopt;
+    return value;
+}
+
+// A negative number parses as signed and a fraction as a float: neither counts.
 std::optional<std::uint64_t> count(const json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number_unsigned())
         return std::nullopt;
-    return it->get<std::uint64_t>();
+    const auto value = it->get<std::uint64_t>();
+    return value > kMaxPhoneCount ? std::nullopt : std::optional<std::uint64_t>(value);
 }
 
 std::optional<int> player(const json &object)
@@ -83,10 +96,10 @@ PhoneMessage parseObject(const json &object)
     if (name == "clocked") {
         const auto sent = phoneTime(object, "t0");
         const auto received = phoneTime(object, "t3");
-        const auto game = object.find("g");
-        if (!sent || !received || game == object.end() || !game->is_number_integer())
+        const auto game = gameTime(object, "g");
+        if (!sent || !received || !game)
             return BadMessage{"bad time"};
-        return ClockReportMessage{*sent, game->get<std::int64_t>(), *received};
+        return ClockReportMessage{*sent, *game, *received};
     }
     if (name == "press") {
         const auto n = player(object);
@@ -104,6 +117,84 @@ PhoneMessage parseObject(const json &object)
     return BadMessage{"unknown type"};
 }
 
+// Nothing the game sends can throw on the server's thread, whatever a text holds.
+std::string text(const json &message)
+{
+    return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string letterText(int player)
+{
+    return std::string(1, letterOf(player));
+}
+
+json letterOrNull(int player)
+{
+    return player >= 1 && player <= kPlayerCount ? json(letterText(player)) : json(nullptr);
+}
+
+const char *panelStateText(PanelState state)
+{
+    switch (state) {
+    case PanelState::Idle:
+        return "idle";
+    case PanelState::Ready:
+        return "ready";
+    case PanelState::Running:
+        return "running";
+    case PanelState::Measured:
+        return "measured";
+    case PanelState::Stopped:
+        return "stopped";
+    }
+    return "idle";
+}
+
+const char *phaseStateText(PhaseState state)
+{
+    switch (state) {
+    case PhaseState::Idle:
+        return "idle";
+    case PhaseState::Open:
+        return "open";
+    case PhaseState::Armed:
+        return "armed";
+    case PhaseState::Countdown:
+        return "countdown";
+    case PhaseState::Started:
+        return "started";
+    }
+    return "idle";
+}
+
+const char *pressResultText(PressResult result)
+{
+    switch (result) {
+    case PressResult::Started:
+        return "started";
+    case PressResult::Stopped:
+        return "stopped";
+    case PressResult::Ignored:
+        return "ignored";
+    case PressResult::Late:
+        return "late";
+    }
+    return "ignored";
+}
+
+const char *leftReasonText(LeftReason reason)
+{
+    switch (reason) {
+    case LeftReason::GivenBack:
+        return "given back";
+    case LeftReason::Freed:
+        return "freed";
+    case LeftReason::Away:
+        return "away";
+    }
+    return "given back";
+}
+
 } // namespace
 
 PhoneMessage parsePhoneMessage(std::string_view text)
@@ -116,4 +207,101 @@ PhoneMessage parsePhoneMessage(std::string_view text)
     if (!parsed.is_object())
         return BadMessage{"not an object"};
     return parseObject(parsed);
+}
+
+std::string_view phoneErrorText(PhoneError error)
+{
+    switch (error) {
+    case PhoneError::BadMessage:
+        return "bad message";
+    case PhoneError::OutOfOrder:
+        return "out of order";
+    case PhoneError::LetterTaken:
+        return "letter taken";
+    case PhoneError::JoiningClosed:
+        return "joining closed";
+    case PhoneError::Full:
+        return "full";
+    case PhoneError::NotYourLetter:
+        return "not your letter";
+    case PhoneError::ClockUnknown:
+        return "clock unknown";
+    case PhoneError::PressFromTheFuture:
+        return "press from the future";
+    case PhoneError::InUse:
+        return "in use";
+    }
+    return "bad message";
+}
+
+std::string encodeWelcome(std::string_view session, std::uint64_t acked, std::uint64_t round, int letter)
+{
+    return text(json{{"type", "welcome"},
+                     {"session", session},
+                     {"acked", acked},
+                     {"round", round},
+                     {"letter", letterOrNull(letter)}});
+}
+
+std::string encodeLetters(const std::array<bool, 27> &taken)
+{
+    json letters = json::array();
+    bool full = true;
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (taken[n])
+            letters.push_back(letterText(n));
+        else
+            full = false;
+    }
+    return text(json{{"type", "letters"}, {"taken", letters}, {"full", full}});
+}
+
+std::string encodeJoined(int letter)
+{
+    return text(json{{"type", "joined"}, {"letter", letterOrNull(letter)}});
+}
+
+std::string encodeLeft(LeftReason reason)
+{
+    return text(json{{"type", "left"}, {"reason", leftReasonText(reason)}});
+}
+
+std::string encodePanel(int letter, std::uint64_t round, const PhonePanel &panel, std::optional<double> sincePhoneMs)
+{
+    return text(json{{"type", "panel"},
+                     {"letter", letterOrNull(letter)},
+                     {"round", round},
+                     {"state", panelStateText(panel.state)},
+                     {"elapsed", panel.elapsed},
+                     {"diff", panel.diff},
+                     {"place", panel.place},
+                     {"late", panel.late},
+                     {"ticking", panel.ticking},
+                     {"since", sincePhoneMs ? json(*sincePhoneMs) : json(nullptr)}});
+}
+
+std::string encodePhase(std::uint64_t round, const RoundPhase &phase)
+{
+    return text(
+        json{{"type", "phase"}, {"round", round}, {"state", phaseStateText(phase.state)}, {"left", phase.secondsLeft}});
+}
+
+std::string encodeClock(double sentMs, std::int64_t gameMicros)
+{
+    return text(json{{"type", "clock"}, {"t0", sentMs}, {"g", gameMicros}});
+}
+
+std::string encodeAck(std::uint64_t seq)
+{
+    return text(json{{"type", "ack"}, {"seq", seq}});
+}
+
+std::string encodeDone(std::uint64_t seq, PressResult result)
+{
+    return text(json{{"type", "done"}, {"seq", seq}, {"result", pressResultText(result)}});
+}
+
+std::string encodeError(PhoneError error)
+{
+    return text(json{{"type", "error"}, {"error", phoneErrorText(error)}});
 }

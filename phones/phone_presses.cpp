@@ -24,9 +24,11 @@ std::optional<PhonePressTime> PhonePresses::timeOf(const PhonePress &press) cons
     std::int64_t at = press.gameMicros;
     if (anchor && anchor->round == press.round && anchor->clockEpoch == press.clockEpoch) {
         const double phoneMicros = (press.phoneMs - anchor->phoneMs) * 1000.0;
-        // Never later than the press's arrival, which the touch preceded.
-        at = std::min<std::int64_t>(anchor->gameMicros + std::llround(phoneMicros * press.rate), m_clock.now());
+        at = anchor->gameMicros + std::llround(phoneMicros * press.rate);
     }
+    // Never later than the press's arrival, which the touch preceded, and
+    // never earlier than that arrival explains, whatever the phone claims.
+    at = std::min(at, m_clock.now());
     if (at < press.earliestMicros)
         return PhonePressTime{press.earliestMicros, true};
     return PhonePressTime{at, false};

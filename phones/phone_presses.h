@@ -9,8 +9,8 @@
 
 class Clock;
 
-// The time a phone's press hands the rules, and whether it was moved later
-// than its touch because its arrival could not explain the touch's time.
+// The time a phone's press hands the rules; late when its claimed time lay
+// before the earliest its arrival explains, and so was taken at that.
 struct PhonePressTime
 {
     std::int64_t micros = 0;
@@ -22,7 +22,8 @@ struct PhonePressTime
 // press hands the rules. A player's press after the one that started its
 // clock in the same round is timed from that one by the phone's own clock,
 // corrected for its rate, so the network never enters the elapsed time; any
-// other press is timed through the clock estimate it came with.
+// other press is timed through the clock estimate it came with. Either time
+// lies between the press's earliest time and its arrival.
 class PhonePresses
 {
 public:

@@ -1,13 +1,63 @@
 #include "phone_room.h"
 
 #include "clock.h"
-#include "texts.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
-using nlohmann::json;
+namespace {
+
+// Clocks of other origins a session keeps: two tabs of one phone taking the
+// session in turn each find their estimate again.
+constexpr std::size_t kClocksKept = 2;
+
+std::string connectionText(ConnectionId connection)
+{
+    return "phone connection " + std::to_string(connection) + ": ";
+}
+
+} // namespace
+
+// One page clock of a phone, named by its origin, and what its exchanges say.
+struct PhoneRoom::PhoneClock
+{
+    struct Trip
+    {
+        std::int64_t atMicros = 0; // when its report came
+        double micros = 0;
+    };
+
+    double origin = 0;
+    std::uint64_t epoch = 0;
+    ClockEstimator estimator;
+    std::deque<Trip> trips; // those of the allowance's span
+    double quickestMicros = std::numeric_limits<double>::infinity();
+    double lastPhoneMs = 0; // a time the estimate is known at
+
+    double linkMicros(std::int64_t now) const
+    {
+        double slowest = 0;
+        std::size_t recent = 0;
+        for (const Trip &trip : trips) {
+            if (now - trip.atMicros <= kAllowanceSpanMicros) {
+                slowest = std::max(slowest, trip.micros);
+                ++recent;
+            }
+        }
+        return recent >= kFewExchanges ? slowest : quickestMicros;
+    }
+
+    // The phone's time whose mapping is gameMicros: the mapping is a line, or
+    // nearly, so a few steps along its rate find it to the microsecond.
+    double toPhone(std::int64_t gameMicros) const
+    {
+        double phoneMs = lastPhoneMs;
+        for (int step = 0; step < 3; ++step)
+            phoneMs += static_cast<double>(gameMicros - estimator.toGame(phoneMs)) / 1000.0 / estimator.rate();
+        return phoneMs;
+    }
+};
 
 struct PhoneRoom::Session
 {
@@ -15,32 +65,52 @@ struct PhoneRoom::Session
     int player = 0;                         // 0: no letter yet
     std::optional<ConnectionId> connection; // none while the phone is away
     std::int64_t awaySince = 0;
-    std::uint64_t acked = 0; // the last press acted on
-    double clockOrigin = 0;
-    std::uint64_t clockEpoch = 0;
-    ClockEstimator estimator;
+    std::int64_t lastHeard = 0;
+    std::uint64_t acked = 0;       // the last press answered for good
+    std::deque<PhoneClock> clocks; // the one in use first
+    std::uint64_t nextEpoch = 0;
     std::optional<ClockExchange> pending; // the game's answer to the last request, awaiting its report
+
+    PhoneClock &clock() { return clocks.front(); }
+    const PhoneClock &clock() const { return clocks.front(); }
+
+    // Takes up the clock of that origin, kept or new.
+    void useClock(double origin)
+    {
+        pending.reset();
+        const auto kept
+            = std::find_if(clocks.begin(), clocks.end(), [origin](const PhoneClock &c) { return c.origin == origin; });
+        if (kept != clocks.end()) {
+            PhoneClock found = std::move(*kept);
+            clocks.erase(kept);
+            clocks.push_front(std::move(found));
+            return;
+        }
+        clocks.push_front(PhoneClock{});
+        clocks.front().origin = origin;
+        clocks.front().epoch = nextEpoch++;
+        if (clocks.size() > kClocksKept)
+            clocks.pop_back();
+    }
 };
 
-namespace {
-
-std::string letterText(int player)
-{
-    return std::string(1, letterOf(player));
-}
-
-} // namespace
-
 PhoneRoom::PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Clock &clock,
-                     std::function<std::string()> newSessionId)
+                     std::function<std::string()> newSessionId, Log log)
     : m_transport(transport)
     , m_events(events)
     , m_clock(clock)
     , m_newSessionId(std::move(newSessionId))
+    , m_log(std::move(log))
 {
 }
 
 PhoneRoom::~PhoneRoom() = default;
+
+void PhoneRoom::log(std::string_view text) const
+{
+    if (m_log)
+        m_log(text);
+}
 
 void PhoneRoom::connected(ConnectionId connection)
 {
@@ -56,22 +126,35 @@ PhoneRoom::Session *PhoneRoom::sessionOf(ConnectionId connection)
     return session == m_sessions.end() ? nullptr : session->second.get();
 }
 
+PhoneRoom::Session *PhoneRoom::holder(int player)
+{
+    for (const auto &[id, session] : m_sessions) {
+        if (session->player == player)
+            return session.get();
+    }
+    return nullptr;
+}
+
 void PhoneRoom::received(ConnectionId connection, std::string_view text)
 {
-    if (!m_connections.contains(connection))
+    if (!m_connections.contains(connection)) {
+        log(connectionText(connection) + "ignored: the connection is no longer the room's");
         return;
+    }
+    Session *session = sessionOf(connection);
+    if (session)
+        session->lastHeard = m_clock.now();
     const PhoneMessage message = parsePhoneMessage(text);
     if (const auto *bad = std::get_if<BadMessage>(&message)) {
-        refuse(connection, bad->reason);
+        refuse(connection, PhoneError::BadMessage, bad->reason);
         return;
     }
     if (const auto *hi = std::get_if<HelloMessage>(&message)) {
         hello(connection, *hi);
         return;
     }
-    Session *session = sessionOf(connection);
     if (!session) {
-        refuse(connection, "out of order");
+        refuse(connection, PhoneError::OutOfOrder, "before hello");
         return;
     }
     if (const auto *picked = std::get_if<PickMessage>(&message))
@@ -89,39 +172,46 @@ void PhoneRoom::received(ConnectionId connection, std::string_view text)
 void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
 {
     if (!m_connections.at(connection).empty()) {
-        refuse(connection, "out of order");
+        refuse(connection, PhoneError::OutOfOrder, "a second hello");
         return;
     }
     Session *session = nullptr;
     if (const auto known = m_sessions.find(message.session); !message.session.empty() && known != m_sessions.end()) {
         session = known->second.get();
-        // The phone came back on a new connection before its old one was seen to drop.
+        // The phone came back on a new connection, or another tab took the
+        // session: the old connection no longer speaks for it.
         if (session->connection) {
-            m_connections.erase(*session->connection);
-            m_transport.close(*session->connection);
+            const ConnectionId old = *session->connection;
+            m_transport.send(old, encodeError(PhoneError::InUse));
+            m_connections.erase(old);
+            m_transport.close(old);
+            log(connectionText(old) + "closed: connection " + std::to_string(connection) + " took its session");
         }
-        if (session->clockOrigin != message.clockOrigin) {
-            session->estimator.reset();
-            session->pending.reset();
-            ++session->clockEpoch;
-        }
+        session->useClock(message.clockOrigin);
     } else {
+        const auto gone = std::find_if(m_gone.begin(), m_gone.end(),
+                                       [&](const auto &entry) { return entry.first == message.session; });
+        if (!message.session.empty() && gone != m_gone.end()) {
+            m_transport.send(connection, encodeLeft(gone->second));
+            m_gone.erase(gone);
+        }
         if (!m_joiningOpen) {
-            refuse(connection, "joining closed");
+            refuse(connection, PhoneError::JoiningClosed);
             return;
         }
         auto fresh = std::make_unique<Session>();
         fresh->id = m_newSessionId();
+        fresh->useClock(message.clockOrigin);
         session = fresh.get();
         m_sessions[fresh->id] = std::move(fresh);
     }
-    session->clockOrigin = message.clockOrigin;
     session->connection = connection;
+    session->lastHeard = m_clock.now();
     m_connections[connection] = session->id;
 
-    json welcome = {{"type", "welcome"}, {"session", session->id}, {"acked", session->acked}, {"round", m_round}};
-    welcome["letter"] = session->player ? json(letterText(session->player)) : json(nullptr);
-    m_transport.send(connection, welcome.dump());
+    m_transport.send(connection, encodeWelcome(session->id, session->acked, m_round, session->player));
+    if (m_phase != RoundPhase{}) // a page starts as idle
+        m_transport.send(connection, encodePhase(m_round, m_phase));
     if (session->player)
         sendPanel(*session);
     else
@@ -129,26 +219,39 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
     seatsChanged();
 }
 
+std::array<bool, kPlayerCount + 1> PhoneRoom::takenLetters() const
+{
+    std::array<bool, kPlayerCount + 1> taken = m_keyboardLetters;
+    for (const auto &[id, session] : m_sessions)
+        taken[session->player] = true;
+    taken[0] = false;
+    return taken;
+}
+
 void PhoneRoom::pick(Session &session, const PickMessage &message)
 {
     const ConnectionId connection = *session.connection;
     if (session.player != 0) {
-        refuse(connection, "out of order");
+        refuse(connection, PhoneError::OutOfOrder, "holds a letter already");
         return;
     }
     if (!m_joiningOpen) {
-        refuse(connection, "joining closed");
+        refuse(connection, PhoneError::JoiningClosed);
         return;
     }
-    const bool taken = std::any_of(m_sessions.begin(), m_sessions.end(),
-                                   [&](const auto &entry) { return entry.second->player == message.player; });
-    if (taken) {
-        refuse(connection, "letter taken");
+    const auto taken = takenLetters();
+    if (std::all_of(taken.begin() + 1, taken.end(), [](bool t) { return t; })) {
+        refuse(connection, PhoneError::Full);
+        sendLetters(connection);
+        return;
+    }
+    if (taken[message.player]) {
+        refuse(connection, PhoneError::LetterTaken, std::string(1, letterOf(message.player)));
         sendLetters(connection);
         return;
     }
     session.player = message.player;
-    m_transport.send(connection, json{{"type", "joined"}, {"letter", letterText(session.player)}}.dump());
+    m_transport.send(connection, encodeJoined(session.player));
     sendPanel(session);
     sendLetters(std::nullopt);
     seatsChanged();
@@ -157,8 +260,7 @@ void PhoneRoom::pick(Session &session, const PickMessage &message)
 void PhoneRoom::clockRequest(Session &session, const ClockRequestMessage &message)
 {
     session.pending = ClockExchange{message.sentMs, m_clock.now(), 0};
-    m_transport.send(*session.connection,
-                     json{{"type", "clock"}, {"t0", message.sentMs}, {"g", session.pending->gameMicros}}.dump());
+    m_transport.send(*session.connection, encodeClock(message.sentMs, session.pending->gameMicros));
 }
 
 void PhoneRoom::clockReport(Session &session, const ClockReportMessage &message)
@@ -167,56 +269,112 @@ void PhoneRoom::clockReport(Session &session, const ClockReportMessage &message)
     const bool matches = session.pending && session.pending->sentMs == message.sentMs
                          && session.pending->gameMicros == message.gameMicros;
     if (!matches || message.receivedMs < message.sentMs || message.receivedMs - message.sentMs > kMaxRoundTripMs) {
-        refuse(*session.connection, "out of order");
+        refuse(*session.connection, PhoneError::OutOfOrder, "a clock report of no answer");
         return;
     }
-    session.estimator.add({message.sentMs, message.gameMicros, message.receivedMs});
+    PhoneClock &clock = session.clock();
+    clock.estimator.add({message.sentMs, message.gameMicros, message.receivedMs});
+    clock.lastPhoneMs = message.receivedMs;
+    const std::int64_t now = m_clock.now();
+    const double trip = (message.receivedMs - message.sentMs) * 1000.0;
+    clock.trips.push_back({now, trip});
+    while (now - clock.trips.front().atMicros > kAllowanceSpanMicros)
+        clock.trips.pop_front();
+    clock.quickestMicros = std::min(clock.quickestMicros, trip);
     session.pending.reset();
+}
+
+void PhoneRoom::settle(Session &session, std::uint64_t seq, PhoneError error)
+{
+    session.acked = seq;
+    refuse(*session.connection, error, "press " + std::to_string(seq));
+    m_transport.send(*session.connection, encodeAck(seq));
 }
 
 void PhoneRoom::press(Session &session, const PressMessage &message)
 {
     const ConnectionId connection = *session.connection;
-    if (session.player == 0 || message.player != session.player) {
-        refuse(connection, "not your letter");
-        return;
-    }
-    const json ack = {{"type", "ack"}, {"seq", message.seq}};
+    // A resend of a press answered already. A gap in the numbers is a press
+    // the page lost: never a reason to refuse the next.
     if (message.seq <= session.acked) {
-        m_transport.send(connection, ack.dump()); // a resend of a press acted on already
+        m_transport.send(connection, encodeAck(message.seq));
         return;
     }
-    if (message.seq != session.acked + 1 || message.round > m_round) {
-        refuse(connection, "out of order");
+    if (session.player == 0 || message.player != session.player) {
+        settle(session, message.seq, PhoneError::NotYourLetter);
         return;
     }
-    if (!session.estimator.ready()) {
-        refuse(connection, "clock unknown");
+    if (message.round < m_round) {
+        session.acked = message.seq;
+        m_transport.send(connection, encodeAck(message.seq));
+        m_transport.send(connection, encodeDone(message.seq, PressResult::Ignored));
+        return;
+    }
+    if (message.round > m_round) {
+        settle(session, message.seq, PhoneError::OutOfOrder);
+        return;
+    }
+    const PhoneClock &clock = session.clock();
+    if (!clock.estimator.ready()) {
+        refuse(connection, PhoneError::ClockUnknown); // resent once the clock is known
         return;
     }
     const std::int64_t now = m_clock.now();
-    std::int64_t at = session.estimator.toGame(message.phoneMs);
+    std::int64_t at = clock.estimator.toGame(message.phoneMs);
     if (at > now + kFutureToleranceMicros) {
-        refuse(connection, "press from the future");
+        settle(session, message.seq, PhoneError::PressFromTheFuture);
         return;
     }
     // The touch came before its message: a mapping past now is the estimate's error.
     at = std::max<std::int64_t>(std::min(at, now), 2);
+    const double bound = clock.estimator.boundMicros(message.phoneMs);
+    const double allowance = std::min(clock.linkMicros(now) + bound, kMaxLinkMicros) + kPressMarginMicros;
+    const std::int64_t earliest = std::max<std::int64_t>(now - std::llround(allowance), 2);
     session.acked = message.seq;
-    m_events.pressed({session.player, message.round, message.phoneMs, at, session.estimator.rate(), session.clockEpoch,
-                      session.estimator.boundMicros(message.phoneMs)});
-    m_transport.send(connection, ack.dump());
+    m_handed.push_back({session.player, message.seq, session.id});
+    if (m_handed.size() > kPressesKept)
+        m_handed.pop_front();
+    m_events.pressed({session.player, message.round, message.phoneMs, at, clock.estimator.rate(), clock.epoch, bound,
+                      message.seq, earliest});
+    m_transport.send(connection, encodeAck(message.seq));
+}
+
+void PhoneRoom::letGo(Session &session, LeftReason reason)
+{
+    session.player = 0;
+    if (session.connection)
+        m_transport.send(*session.connection, encodeLeft(reason));
+    sendLetters(std::nullopt);
+}
+
+// The session ends; its phone, when it comes back, is told why.
+void PhoneRoom::forget(std::string id, LeftReason reason) // a copy: the session owns the one it is given
+{
+    m_sessions.erase(id);
+    m_gone.emplace_back(std::move(id), reason);
+    if (m_gone.size() > kGoneKept)
+        m_gone.pop_front();
 }
 
 void PhoneRoom::leave(Session &session)
 {
     if (session.player == 0) {
-        refuse(*session.connection, "out of order");
+        refuse(*session.connection, PhoneError::OutOfOrder, "leaves no letter");
         return;
     }
-    session.player = 0;
-    m_transport.send(*session.connection, json{{"type", "left"}}.dump());
-    sendLetters(std::nullopt);
+    letGo(session, LeftReason::GivenBack);
+    seatsChanged();
+}
+
+void PhoneRoom::freeLetter(int player)
+{
+    Session *session = player >= 1 && player <= kPlayerCount ? holder(player) : nullptr;
+    if (!session)
+        return;
+    log("letter " + std::string(1, letterOf(player)) + " freed by the host");
+    letGo(*session, LeftReason::Freed);
+    if (!session->connection)
+        forget(session->id, LeftReason::Freed);
     seatsChanged();
 }
 
@@ -245,11 +403,12 @@ void PhoneRoom::tick()
         if (!session->connection && now - session->awaySince >= kSeatHoldMicros)
             expired.push_back(id);
     }
-    if (expired.empty())
-        return;
-    for (const std::string &id : expired)
-        m_sessions.erase(id);
-    sendLetters(std::nullopt);
+    for (const std::string &id : expired) {
+        log("letter " + std::string(1, letterOf(m_sessions.at(id)->player)) + " freed: its phone was away too long");
+        forget(id, LeftReason::Away);
+    }
+    if (!expired.empty())
+        sendLetters(std::nullopt);
     seatsChanged();
 }
 
@@ -268,68 +427,67 @@ void PhoneRoom::showRound(std::uint64_t round)
         if (session->player && session->connection)
             sendPanel(*session);
     }
-}
-
-void PhoneRoom::showPanel(int player, const PhonePanel &view)
-{
-    if (player < 1 || player > kPlayerCount || m_views[player] == view)
-        return;
-    m_views[player] = view;
-    for (const auto &[id, session] : m_sessions) {
-        if (session->player == player && session->connection)
-            sendPanel(*session);
+    // The keyboard's letters of the round before are free again.
+    if (std::any_of(m_keyboardLetters.begin(), m_keyboardLetters.end(), [](bool used) { return used; })) {
+        m_keyboardLetters.fill(false);
+        sendLetters(std::nullopt);
     }
 }
 
-void PhoneRoom::showPhase(const RoundPhase &) { }
+void PhoneRoom::showPanel(int player, const PhonePanel &panel)
+{
+    if (player < 1 || player > kPlayerCount || m_panels[player] == panel)
+        return;
+    m_panels[player] = panel;
+    if (const Session *session = holder(player); session && session->connection)
+        sendPanel(*session);
+}
 
-void PhoneRoom::setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &) { }
+void PhoneRoom::showPhase(const RoundPhase &phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    const std::string text = encodePhase(m_round, m_phase);
+    for (const auto &[connection, id] : m_connections) {
+        if (!id.empty())
+            m_transport.send(connection, text);
+    }
+}
 
-void PhoneRoom::freeLetter(int) { }
+void PhoneRoom::setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &used)
+{
+    if (used == m_keyboardLetters)
+        return;
+    m_keyboardLetters = used;
+    sendLetters(std::nullopt);
+}
 
-void PhoneRoom::pressDone(int, std::uint64_t, PressResult) { }
+void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result)
+{
+    const auto handed = std::find_if(m_handed.begin(), m_handed.end(), [&](const HandedPress &press) {
+        return press.player == player && press.seq == seq;
+    });
+    if (handed == m_handed.end())
+        return;
+    const auto session = m_sessions.find(handed->session);
+    m_handed.erase(handed);
+    if (session != m_sessions.end() && session->second->connection)
+        m_transport.send(*session->second->connection, encodeDone(seq, result));
+}
 
 void PhoneRoom::sendPanel(const Session &session)
 {
-    // The page of today reads the panel's two lines; a running time is never sent.
-    const PhonePanel &view = m_views[session.player];
-    std::string upper;
-    switch (view.state) {
-    case PanelState::Idle:
-        upper = texts::kIdle;
-        break;
-    case PanelState::Ready:
-        upper = texts::kReady;
-        break;
-    case PanelState::Running:
-        upper = texts::kRunning;
-        break;
-    case PanelState::Measured:
-        upper = texts::kMeasured;
-        break;
-    case PanelState::Stopped:
-        upper = view.elapsed;
-        break;
-    }
-    m_transport.send(*session.connection, json{{"type", "panel"},
-                                               {"letter", letterText(session.player)},
-                                               {"round", m_round},
-                                               {"upper", upper},
-                                               {"lower", view.state == PanelState::Stopped ? view.diff : ""},
-                                               {"place", view.place}}
-                                              .dump());
+    const PhonePanel &panel = m_panels[session.player];
+    std::optional<double> since;
+    if (panel.state == PanelState::Running && session.clock().estimator.ready())
+        since = session.clock().toPhone(panel.startedMicros);
+    m_transport.send(*session.connection, encodePanel(session.player, m_round, panel, since));
 }
 
 void PhoneRoom::sendLetters(std::optional<ConnectionId> only)
 {
-    json taken = json::array();
-    for (int n = 1; n <= kPlayerCount; ++n) {
-        const bool held = std::any_of(m_sessions.begin(), m_sessions.end(),
-                                      [n](const auto &entry) { return entry.second->player == n; });
-        if (held)
-            taken.push_back(letterText(n));
-    }
-    const std::string text = json{{"type", "letters"}, {"taken", taken}}.dump();
+    const std::string text = encodeLetters(takenLetters());
     for (const auto &[id, session] : m_sessions) {
         if (session->player == 0 && session->connection && (!only || *only == *session->connection))
             m_transport.send(*session->connection, text);
@@ -341,7 +499,7 @@ void PhoneRoom::seatsChanged()
     std::vector<PhoneSeat> seats;
     for (const auto &[id, session] : m_sessions) {
         if (session->player)
-            seats.push_back({session->player, session->connection.has_value()});
+            seats.push_back({session->player, session->connection.has_value(), session->lastHeard});
     }
     std::sort(seats.begin(), seats.end(), [](const PhoneSeat &a, const PhoneSeat &b) { return a.player < b.player; });
     if (seats == m_seats)
@@ -350,7 +508,11 @@ void PhoneRoom::seatsChanged()
     m_events.seatsChanged(m_seats);
 }
 
-void PhoneRoom::refuse(ConnectionId connection, std::string_view reason)
+void PhoneRoom::refuse(ConnectionId connection, PhoneError error, std::string_view detail)
 {
-    m_transport.send(connection, json{{"type", "error"}, {"error", reason}}.dump());
+    m_transport.send(connection, encodeError(error));
+    std::string text = connectionText(connection) + "refused, " + std::string(phoneErrorText(error));
+    if (!detail.empty())
+        text += " (" + std::string(detail) + ")";
+    log(text);
 }

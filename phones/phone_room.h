@@ -8,12 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Clock;
@@ -33,6 +35,7 @@ struct PhoneSeat
 {
     int player = 0;
     bool connected = false;
+    std::int64_t lastHeardMicros = 0; // the game's clock when the phone's last message came
     bool operator==(const PhoneSeat &) const = default;
 };
 
@@ -42,51 +45,84 @@ class PhoneRoomEvents
 public:
     virtual ~PhoneRoomEvents() = default;
     virtual void pressed(const PhonePress &press) = 0;
-    // The letters phones hold, in player order, whenever that changes.
+    // The letters phones hold, in player order, whenever that changes; what
+    // was last heard of them at most once a tick.
     virtual void seatsChanged(const std::vector<PhoneSeat> &seats) = 0;
 };
 
 // The phones' protocol: who holds which letter, the clock exchanges, the
 // presses with their sequence numbers and acknowledgements, and what each
 // phone is shown. Every call runs on one thread; nothing here touches the
-// network or the game directly. A message the room refuses is answered with
-// an error and changes nothing.
+// network or the game directly, and nothing is kept that calls back into the
+// room later. A message the room refuses is answered with an error, told to
+// the log, and changes nothing.
 class PhoneRoom
 {
 public:
+    using Log = std::function<void(std::string_view)>;
+
     // A phone away this long gives its letter back.
     static constexpr std::int64_t kSeatHoldMicros = 120'000'000;
     // A press mapped further ahead of the game's clock than this is no touch.
     static constexpr std::int64_t kFutureToleranceMicros = 1'000'000;
     // A clock exchange slower than this says nothing useful.
     static constexpr double kMaxRoundTripMs = 10'000;
+    // A press's allowance: how long before its arrival its touch may lie.
+    // The link's own bound is the slowest round trip among the exchanges of
+    // this span (a touch's message takes at most a round trip, and a slow
+    // one of those is seen), or, with fewer than kFewExchanges in it (a
+    // phone just back), the quickest ever seen, so that a resend after a
+    // reconnect is taken late rather than at its word.
+    static constexpr std::int64_t kAllowanceSpanMicros = 10'000'000;
+    static constexpr std::size_t kFewExchanges = 3;
+    // The phone reports its own round trips, and so its estimate's bound:
+    // however slow it claims its link to be, no more than this counts of the
+    // two together.
+    static constexpr double kMaxLinkMicros = 200'000;
+    // What no exchange sees: the page's own delay from the touch to sending
+    // its message (event dispatch, a busy main thread, a frame or three).
+    static constexpr double kPressMarginMicros = 50'000;
+    // Sessions gone (their letter freed or away too long) whose phone is told
+    // why when it comes back.
+    static constexpr std::size_t kGoneKept = 64;
+    // Presses handed to the game whose outcome their phone is yet to hear:
+    // more than the rules could hold back at once.
+    static constexpr std::size_t kPressesKept = 128;
 
     PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Clock &clock,
-              std::function<std::string()> newSessionId);
+              std::function<std::string()> newSessionId, Log log = {});
     ~PhoneRoom();
+    PhoneRoom(const PhoneRoom &) = delete;
+    PhoneRoom &operator=(const PhoneRoom &) = delete;
 
     void connected(ConnectionId connection);
     void received(ConnectionId connection, std::string_view text);
     void disconnected(ConnectionId connection);
-    // Frees the letters of phones away for too long.
+    // Frees the letters of phones away for too long, and tells what was last
+    // heard of each phone.
     void tick();
 
-    // While closed, no new phone joins; joined phones come back as before.
+    // While closed, no new phone joins and no letter is picked; joined phones
+    // come back as before.
     void setJoiningOpen(bool open);
     // Whether anyone may still connect: joining is open, or a phone holds a
     // letter it may come back for.
     bool awaitsConnections() const { return m_joiningOpen || !m_seats.empty(); }
+
+    // The game's side.
     void showRound(std::uint64_t round);
     void showPanel(int player, const PhonePanel &panel);
     void showPhase(const RoundPhase &phase);
-    // Letters pressed on the keyboard in the current round, taken for phones.
+    // Letters pressed on the keyboard this round: no phone picks them until
+    // the next round.
     void setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &used);
     // The host frees a phone's letter.
     void freeLetter(int player);
-    // What the rules did with a phone's press.
+    // Told to the phone that made the press, if it is there.
     void pressDone(int player, std::uint64_t seq, PressResult result);
 
 private:
+    struct PhoneClock;
     struct Session;
 
     void hello(ConnectionId connection, const HelloMessage &message);
@@ -96,20 +132,38 @@ private:
     void press(Session &session, const PressMessage &message);
     void leave(Session &session);
 
-    void refuse(ConnectionId connection, std::string_view reason);
+    void refuse(ConnectionId connection, PhoneError error, std::string_view detail = {});
+    // A press answered for good: it is never acted on, and its resends are acknowledged.
+    void settle(Session &session, std::uint64_t seq, PhoneError error);
+    void letGo(Session &session, LeftReason reason);
+    void forget(std::string id, LeftReason reason);
     void sendPanel(const Session &session);
     void sendLetters(std::optional<ConnectionId> only);
+    std::array<bool, kPlayerCount + 1> takenLetters() const;
+    Session *holder(int player);
     void seatsChanged();
     Session *sessionOf(ConnectionId connection);
+    void log(std::string_view text) const;
 
     PhoneTransport &m_transport;
     PhoneRoomEvents &m_events;
     Clock &m_clock;
     std::function<std::string()> m_newSessionId;
+    Log m_log;
     bool m_joiningOpen = true;
     std::uint64_t m_round = 0;
-    std::array<PhonePanel, kPlayerCount + 1> m_views{};
+    std::array<PhonePanel, kPlayerCount + 1> m_panels{};
+    RoundPhase m_phase;
+    std::array<bool, kPlayerCount + 1> m_keyboardLetters{};
     std::map<std::string, std::unique_ptr<Session>> m_sessions;
     std::map<ConnectionId, std::string> m_connections; // the session's id once it said hello
+    std::deque<std::pair<std::string, LeftReason>> m_gone;
+    struct HandedPress
+    {
+        int player = 0;
+        std::uint64_t seq = 0;
+        std::string session;
+    };
+    std::deque<HandedPress> m_handed; // what the rules did goes to the phone that pressed
     std::vector<PhoneSeat> m_seats;
 };

@@ -1,6 +1,10 @@
-// Any message from a phone, to a room where that phone holds a letter: the
-// parser never fails, a message it refuses is answered with one error and
-// changes nothing, and nothing but a press in order is ever acted on.
+// Any message from a phone, to a room where that phone holds a letter, and
+// the same message as the first on a new connection: the parser never fails,
+// a message it refuses is answered with one error and changes nothing, a
+// press acted on is timed between the earliest its arrival explains and its
+// arrival, only a hello naming the phone's session takes it (the old
+// connection told and closed), and everything the game sends fits one
+// message's limit.
 
 #include "fake_clock.h"
 #include "phone_message.h"
@@ -13,13 +17,20 @@
 
 namespace {
 
+const std::string kSession(32, 'a');
+
 class CountingTransport final : public PhoneTransport
 {
 public:
-    void send(ConnectionId, std::string text) override { sent.push_back(std::move(text)); }
-    void close(ConnectionId) override { ++closed; }
-    std::vector<std::string> sent;
-    int closed = 0;
+    void send(ConnectionId connection, std::string text) override
+    {
+        if (text.size() > kMaxPhoneMessageBytes)
+            std::abort();
+        sent.emplace_back(connection, std::move(text));
+    }
+    void close(ConnectionId connection) override { closed.push_back(connection); }
+    std::vector<std::pair<ConnectionId, std::string>> sent;
+    std::vector<ConnectionId> closed;
 };
 
 class CountingEvents final : public PhoneRoomEvents
@@ -42,19 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     clock.micros = 60'000'000;
     CountingTransport transport;
     CountingEvents events;
-    PhoneRoom room(transport, events, clock, [] { return std::string(32, 'a'); });
+    PhoneRoom room(transport, events, clock, [] { return kSession; });
     room.connected(1);
     room.received(1, R"({"type":"hello","clock":1})");
     room.received(1, R"({"type":"pick","letter":"B"})");
     room.received(1, R"({"type":"clock","t0":1000})");
     room.received(1, R"({"type":"clocked","t0":1000,"g":60000000,"t3":1001})");
     room.showRound(1);
+    room.showPhase({PhaseState::Open, 0});
+    std::array<bool, kPlayerCount + 1> keyboard{};
+    keyboard[24] = true;
+    room.setKeyboardLetters(keyboard);
+    room.showPanel(2, {PanelState::Running, "", "", 0, false, true, 59'000'000});
     const auto sentBefore = transport.sent.size();
     const int seatsBefore = events.seatChanges;
 
+    clock.micros = 61'000'000;
     room.received(1, text);
-    if (std::holds_alternative<BadMessage>(message)) {
-        if (transport.sent.size() != sentBefore + 1 || transport.sent.back().find("\"error\"") == std::string::npos)
+    const bool bad = std::holds_alternative<BadMessage>(message);
+    if (bad) {
+        if (transport.sent.size() != sentBefore + 1
+            || transport.sent.back().second.find("\"error\"") == std::string::npos)
             std::abort();
         if (!events.presses.empty() || events.seatChanges != seatsBefore)
             std::abort();
@@ -63,10 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (!events.presses.empty()) {
         const auto *press = std::get_if<PressMessage>(&message);
-        if (!press || press->seq != 1 || press->player != 2 || events.presses[0].gameMicros > clock.micros)
+        const PhonePress &pressed = events.presses[0];
+        const auto widest = static_cast<std::int64_t>(PhoneRoom::kMaxLinkMicros + PhoneRoom::kPressMarginMicros) + 1;
+        if (!press || pressed.seq != press->seq || pressed.player != 2 || pressed.gameMicros > clock.micros
+            || pressed.earliestMicros > clock.micros || pressed.earliestMicros < clock.micros - widest)
             std::abort();
     }
-    if (transport.closed != 0)
+    if (!transport.closed.empty())
+        std::abort();
+
+    room.connected(2);
+    room.received(2, text);
+    const auto *hello = std::get_if<HelloMessage>(&message);
+    const bool takes = hello && hello->session == kSession;
+    if (takes != (transport.closed == std::vector<ConnectionId>{1}))
+        std::abort();
+    if (!takes && !transport.closed.empty())
         std::abort();
     return 0;
 }

@@ -147,11 +147,13 @@ private slots:
         QTest::keyClick(prepare, Qt::Key_B);
         QCOMPARE(upper->text(), QStringLiteral("準備完了")); // the keyboard's B is the phone's
 
-        m_clock.micros = 25'000'000;
+        // Each press arrives 10 ms after its touch, within what the link explains.
+        m_clock.micros = 21'010'000;
         say({{"type", "press"}, {"letter", "B"}, {"seq", 1}, {"round", 1}, {"t", phoneMs(21'000'000)}});
         hear("ack");
         QTRY_COMPARE(upper->text(), QStringLiteral("計算中"));
         QCOMPARE(m_party->game().record().startStamp[2], 21'000'000);
+        m_clock.micros = 23'478'250;
         say({{"type", "press"}, {"letter", "B"}, {"seq", 2}, {"round", 1}, {"t", phoneMs(23'468'250)}});
         say({{"type", "press"}, {"letter", "B"}, {"seq", 2}, {"round", 1}, {"t", phoneMs(23'468'250)}}); // resent
         QTRY_COMPARE(upper->text(), QStringLiteral("2.468"));

@@ -1,3 +1,4 @@
+#include "phone_presses.h"
 #include "phone_room.h"
 
 #include "fake_clock.h"
@@ -7,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +35,8 @@ public:
     std::vector<PhoneSeat> seats;
 };
 
+using Held = std::vector<std::pair<int, bool>>; // player, connected
+
 // A room with a phone or two, their clocks a known offset from the game's.
 class PhoneRoomTest : public ::testing::Test
 {
@@ -42,25 +46,54 @@ protected:
     PhoneRoomTest() { clock.micros = 50'000'000; }
 
     const json &last(ConnectionId c) { return transport.sent[c].back(); }
+    // The last message of that type the phone was sent, or null.
+    json lastOf(ConnectionId c, const std::string &type)
+    {
+        const auto &all = transport.sent[c];
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->at("type") == type)
+                return *it;
+        }
+        return nullptr;
+    }
+    std::string lastError(ConnectionId c)
+    {
+        const json error = lastOf(c, "error");
+        return error.is_null() ? std::string() : error.at("error").get<std::string>();
+    }
     void say(ConnectionId c, const json &message) { room.received(c, message.dump()); }
 
+    std::string hello(ConnectionId c, const json &session = nullptr, double origin = kOriginMs)
+    {
+        room.connected(c);
+        say(c, {{"type", "hello"}, {"session", session}, {"clock", origin}});
+        const json welcome = lastOf(c, "welcome");
+        return welcome.is_null() ? std::string() : welcome.at("session").get<std::string>();
+    }
     // Connects, says hello and picks a letter; the phone's clock reads the
     // game's minus 3 s, over a 2 ms round trip.
     std::string join(ConnectionId c, const char *letter)
     {
-        room.connected(c);
-        say(c, {{"type", "hello"}, {"clock", kOriginMs}});
-        const std::string session = transport.sent[c].front().at("session");
+        const std::string session = hello(c);
         say(c, {{"type", "pick"}, {"letter", letter}});
         exchange(c);
         return session;
     }
-    void exchange(ConnectionId c)
+    void exchange(ConnectionId c, double tripMs = 2)
     {
-        const double t0 = phoneNowMs() - 1;
+        const double t0 = phoneNowMs() - tripMs / 2;
         say(c, {{"type", "clock"}, {"t0", t0}});
         const json answer = last(c);
-        say(c, {{"type", "clocked"}, {"t0", t0}, {"g", answer.at("g")}, {"t3", t0 + 2}});
+        say(c, {{"type", "clocked"}, {"t0", t0}, {"g", answer.at("g")}, {"t3", t0 + tripMs}});
+    }
+    // Time passes while the phone exchanges as the page does, four times a second.
+    void playFor(ConnectionId c, std::int64_t ms)
+    {
+        for (std::int64_t step = 0; step < ms / 250; ++step) {
+            clock.advanceMs(250);
+            exchange(c);
+        }
+        clock.advanceMs(ms % 250);
     }
     double phoneNowMs() const { return static_cast<double>(clock.micros) / 1000.0 - 3000.0; }
     json press(const char *letter, std::uint64_t seq, double phoneMs, std::uint64_t round = 1)
@@ -74,113 +107,336 @@ protected:
             names.push_back(m.at("type"));
         return names;
     }
+    Held held() const
+    {
+        Held now;
+        for (const PhoneSeat &seat : events.seats)
+            now.emplace_back(seat.player, seat.connected);
+        return now;
+    }
+    static json letters(std::vector<std::string> taken, bool full = false)
+    {
+        return {{"type", "letters"}, {"taken", taken}, {"full", full}};
+    }
 
     FakeClock clock;
     FakeTransport transport;
     RecordingEvents events;
+    std::vector<std::string> logged;
     int sessions = 0;
-    PhoneRoom room{transport, events, clock, [this] { return std::string(31, 's') + char('a' + sessions++); }};
+    PhoneRoom room{transport, events, clock, [this] { return std::string(31, 's') + char('a' + sessions++); },
+                   [this](std::string_view line) { logged.emplace_back(line); }};
 };
 
 TEST_F(PhoneRoomTest, APhonePicksAFreeLetterAndTheOthersSeeItTaken)
 {
-    room.connected(1);
-    room.connected(2);
-    say(1, {{"type", "hello"}, {"clock", kOriginMs}});
-    say(2, {{"type", "hello"}, {"clock", kOriginMs}});
+    hello(1);
+    hello(2);
     EXPECT_EQ(types(1), (std::vector<std::string>{"welcome", "letters"}));
     say(1, {{"type", "pick"}, {"letter", "C"}});
-    EXPECT_EQ(last(2), (json{{"type", "letters"}, {"taken", {"C"}}}));
-    EXPECT_EQ(events.seats, (std::vector<PhoneSeat>{{3, true}}));
+    EXPECT_EQ(last(2), letters({"C"}));
+    EXPECT_EQ(held(), (Held{{3, true}}));
 
+    // The phone that lost the race is told, with the letters as they are now.
     say(2, {{"type", "pick"}, {"letter", "C"}});
-    EXPECT_EQ(transport.sent[2].at(transport.sent[2].size() - 2).at("error"), "letter taken");
+    EXPECT_EQ(lastError(2), "letter taken");
+    EXPECT_EQ(last(2), letters({"C"}));
     say(2, {{"type", "pick"}, {"letter", "D"}});
-    EXPECT_EQ(events.seats, (std::vector<PhoneSeat>{{3, true}, {4, true}}));
+    EXPECT_EQ(held(), (Held{{3, true}, {4, true}}));
     EXPECT_EQ(last(2).at("type"), "panel");
 }
 
 TEST_F(PhoneRoomTest, APressIsMappedActedOnOnceAndAcknowledgedEveryTime)
 {
-    clock.micros = 50'000'000;
     join(1, "B");
     room.showRound(1);
     const double touch = phoneNowMs() - 20;
     say(1, press("B", 1, touch));
     say(1, press("B", 1, touch)); // resent: the ack was lost
     ASSERT_EQ(events.presses.size(), 1u);
-    EXPECT_EQ(events.presses[0].player, 2);
-    EXPECT_EQ(events.presses[0].round, 1u);
-    EXPECT_NEAR(static_cast<double>(events.presses[0].gameMicros), 50'000'000 - 20'000, 1000);
-    EXPECT_NEAR(events.presses[0].boundMicros, 1000 + 2 + 100, 0.01)
+    const PhonePress &pressed = events.presses[0];
+    EXPECT_EQ(pressed.player, 2);
+    EXPECT_EQ(pressed.round, 1u);
+    EXPECT_EQ(pressed.seq, 1u);
+    EXPECT_NEAR(static_cast<double>(pressed.gameMicros), 50'000'000 - 20'000, 1000);
+    EXPECT_NEAR(pressed.boundMicros, 1000 + 2 + 100, 0.01)
         << "half the round trip, the drift over 20 ms and the page clock's resolution";
     EXPECT_EQ(last(1), (json{{"type", "ack"}, {"seq", 1}}));
     EXPECT_EQ(transport.sent[1].at(transport.sent[1].size() - 2), (json{{"type", "ack"}, {"seq", 1}}));
+
+    room.pressDone(2, 1, PressResult::Started);
+    EXPECT_EQ(last(1), (json{{"type", "done"}, {"seq", 1}, {"result", "started"}}));
+}
+
+TEST_F(PhoneRoomTest, WhatTheRulesDidGoesToThePressingPhoneOnly)
+{
+    join(1, "B");
+    join(2, "C");
+    room.showRound(1);
+    say(1, press("B", 7, phoneNowMs()));
+    say(1, {{"type", "leave"}});
+    say(1, {{"type", "pick"}, {"letter", "D"}});
+    join(3, "B"); // B is another phone's before the rules' answer comes
+    const auto heardByC = transport.sent[2].size();
+    const auto heardByNewB = transport.sent[3].size();
+    room.pressDone(2, 7, PressResult::Late);
+    EXPECT_EQ(last(1), (json{{"type", "done"}, {"seq", 7}, {"result", "late"}}));
+    EXPECT_EQ(transport.sent[2].size(), heardByC);
+    EXPECT_EQ(transport.sent[3].size(), heardByNewB);
+    room.pressDone(2, 7, PressResult::Late);
+    room.pressDone(2, 8, PressResult::Started);
+    EXPECT_EQ(transport.sent[1].back(), (json{{"type", "done"}, {"seq", 7}, {"result", "late"}}))
+        << "told once, of presses made";
 }
 
 TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
 {
-    clock.micros = 50'000'000;
     const std::string session = join(1, "B");
     room.showRound(1);
     say(1, press("B", 1, phoneNowMs()));
     room.disconnected(1);
-    EXPECT_EQ(events.seats, (std::vector<PhoneSeat>{{2, false}}));
+    EXPECT_EQ(held(), (Held{{2, false}}));
 
     clock.micros += 100'000'000;
     room.tick();
-    room.connected(2);
-    say(2, {{"type", "hello"}, {"session", session}, {"clock", kOriginMs}});
+    hello(2, session);
     EXPECT_EQ(transport.sent[2].front().at("letter"), "B");
     EXPECT_EQ(transport.sent[2].front().at("acked"), 1);
-    EXPECT_EQ(events.seats, (std::vector<PhoneSeat>{{2, true}}));
+    EXPECT_EQ(held(), (Held{{2, true}}));
     // The exchanges made on the old connection still map the press.
     say(2, press("B", 2, phoneNowMs()));
     ASSERT_EQ(events.presses.size(), 2u);
     EXPECT_NEAR(static_cast<double>(events.presses[1].gameMicros), 150'000'000, 1000);
 }
 
-TEST_F(PhoneRoomTest, ALetterAwayForTwoMinutesIsFreedAndAReloadedClockForgotten)
+TEST_F(PhoneRoomTest, ALetterAwayForTwoMinutesIsFreedAndThePhoneToldWhenItComesBack)
 {
-    clock.micros = 50'000'000;
     const std::string session = join(1, "B");
+    hello(2);
     room.disconnected(1);
     clock.micros += PhoneRoom::kSeatHoldMicros - 1;
     room.tick();
-    EXPECT_EQ(events.seats.size(), 1u);
+    EXPECT_EQ(held().size(), 1u);
     clock.micros += 1;
     room.tick();
-    EXPECT_TRUE(events.seats.empty()) << "the key is the keyboard's again";
+    EXPECT_TRUE(held().empty()) << "the key is the keyboard's again";
+    EXPECT_EQ(last(2), letters({})) << "a choosing phone sees the letter free";
 
-    room.connected(2);
-    say(2, {{"type", "hello"}, {"session", session}, {"clock", kOriginMs}});
-    EXPECT_EQ(transport.sent[2].front().at("letter"), nullptr) << "a new phone now";
+    hello(3, session);
+    EXPECT_EQ(transport.sent[3].front(), (json{{"type", "left"}, {"reason", "away"}}));
+    EXPECT_EQ(lastOf(3, "welcome").at("letter"), nullptr) << "a new phone now";
 }
 
-TEST_F(PhoneRoomTest, ANewConnectionOfTheSamePhoneClosesTheOldOne)
+TEST_F(PhoneRoomTest, AConnectedPhoneNeverLosesItsLetter)
 {
     const std::string session = join(1, "B");
-    room.connected(2);
-    say(2, {{"type", "hello"}, {"session", session}, {"clock", kOriginMs + 1}});
-    EXPECT_EQ(transport.closed, std::vector<ConnectionId>{1});
-    // A reloaded page has another clock: its presses wait for a fresh exchange.
-    room.showRound(1);
-    say(2, press("B", 1, phoneNowMs()));
-    EXPECT_EQ(last(2).at("error"), "clock unknown");
-    EXPECT_TRUE(events.presses.empty());
+    join(2, "C");
+    // C was away a while and came back: its time away is over.
+    room.disconnected(2);
+    clock.micros += 60'000'000;
+    hello(3, lastOf(2, "welcome").at("session"));
+    for (int minute = 0; minute < 5; ++minute) {
+        clock.micros += 60'000'000;
+        room.tick();
+    }
+    EXPECT_EQ(held(), (Held{{2, true}, {3, true}}));
 }
 
-TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhones)
+TEST_F(PhoneRoomTest, ANewConnectionOfTheSamePhoneTakesItsSessionAndTheOldOneIsDone)
+{
+    const std::string session = join(1, "B");
+    room.showRound(1);
+    hello(2, session);
+    EXPECT_EQ(lastError(1), "in use");
+    EXPECT_EQ(transport.closed, std::vector<ConnectionId>{1});
+
+    // The old connection no longer speaks for the phone, and its drop, seen late, marks nothing away.
+    say(1, press("B", 1, phoneNowMs()));
+    say(1, {{"type", "leave"}});
+    EXPECT_TRUE(events.presses.empty());
+    room.disconnected(1);
+    EXPECT_EQ(held(), (Held{{2, true}}));
+    EXPECT_FALSE(logged.empty());
+
+    // The same page's clock: its estimate holds on.
+    say(2, press("B", 1, phoneNowMs()));
+    EXPECT_EQ(events.presses.size(), 1u);
+}
+
+TEST_F(PhoneRoomTest, AMessageOnAConnectionTheRoomNoLongerKnowsIsIgnored)
+{
+    join(1, "B");
+    room.showRound(1);
+    room.disconnected(1);
+    const auto heard = transport.sent[1].size();
+    say(1, press("B", 1, phoneNowMs()));
+    say(1, {{"type", "hello"}, {"clock", kOriginMs}});
+    say(9, {{"type", "hello"}, {"clock", kOriginMs}});
+    EXPECT_EQ(transport.sent[1].size(), heard);
+    EXPECT_TRUE(transport.sent[9].empty());
+    EXPECT_TRUE(events.presses.empty());
+    EXPECT_EQ(held(), (Held{{2, false}}));
+}
+
+// Two tabs of one phone, with their own page clocks, take the session in
+// turn: each keeps its own estimate, and a stop is never timed from the other
+// tab's start.
+TEST_F(PhoneRoomTest, TwoTabsTakingTheSessionInTurnKeepTheirEstimates)
+{
+    const std::string session = join(1, "B");
+    room.showRound(1);
+    say(1, press("B", 1, phoneNowMs()));
+    hello(2, session, kOriginMs + 5000);
+    say(2, press("B", 2, phoneNowMs()));
+    EXPECT_EQ(lastError(2), "clock unknown");
+    exchange(2);
+    say(2, press("B", 2, phoneNowMs()));
+    hello(3, session, kOriginMs);
+    say(3, press("B", 3, phoneNowMs()));
+    EXPECT_EQ(lastError(3), "") << "the first tab's estimate was kept";
+    ASSERT_EQ(events.presses.size(), 3u);
+    EXPECT_EQ(events.presses[0].clockEpoch, events.presses[2].clockEpoch);
+    EXPECT_NE(events.presses[0].clockEpoch, events.presses[1].clockEpoch);
+    EXPECT_EQ(transport.closed, (std::vector<ConnectionId>{1, 2}));
+}
+
+TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhonesAndRefusesNewLetters)
+{
+    const std::string session = join(1, "B");
+    hello(4);
+    room.disconnected(1);
+    room.setJoiningOpen(false);
+    hello(2);
+    EXPECT_EQ(lastError(2), "joining closed");
+    hello(3, session);
+    EXPECT_EQ(transport.sent[3].front().at("letter"), "B");
+    say(4, {{"type", "pick"}, {"letter", "D"}});
+    EXPECT_EQ(lastError(4), "joining closed") << "a phone that was choosing picks nothing now";
+    EXPECT_EQ(held(), (Held{{2, true}}));
+}
+
+TEST_F(PhoneRoomTest, AHeldLetterIsNeverAnotherPhones)
+{
+    join(1, "B");
+    room.disconnected(1); // away, but coming back
+    hello(2);
+    say(2, {{"type", "pick"}, {"letter", "B"}});
+    EXPECT_EQ(lastError(2), "letter taken");
+    EXPECT_EQ(held(), (Held{{2, false}}));
+}
+
+TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
+{
+    room.showRound(1);
+    join(1, "B");
+    hello(2);
+    std::array<bool, kPlayerCount + 1> used{};
+    used[24] = true; // X runs on the keyboard
+    room.setKeyboardLetters(used);
+    EXPECT_EQ(last(2), letters({"B", "X"}));
+    say(2, {{"type", "pick"}, {"letter", "X"}});
+    EXPECT_EQ(lastError(2), "letter taken");
+    EXPECT_EQ(held(), (Held{{2, true}}));
+
+    room.showRound(2);
+    EXPECT_EQ(last(2), letters({"B"}));
+    say(2, {{"type", "pick"}, {"letter", "X"}});
+    EXPECT_EQ(held(), (Held{{2, true}, {24, true}}));
+}
+
+TEST_F(PhoneRoomTest, TheTwentySeventhPhoneIsToldTheRoomIsFull)
+{
+    std::array<bool, kPlayerCount + 1> used{};
+    used[1] = true; // A on the keyboard
+    room.setKeyboardLetters(used);
+    for (int n = 2; n <= kPlayerCount; ++n) {
+        const std::string letter(1, letterOf(n));
+        join(static_cast<ConnectionId>(n), letter.c_str());
+    }
+    hello(100);
+    EXPECT_EQ(lastOf(100, "letters").at("full"), true);
+    say(100, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(100), "full");
+    EXPECT_EQ(held().size(), 25u);
+}
+
+// However a letter is freed, the phones choosing hear of it.
+struct FreedCase
+{
+    const char *name;
+    void (*free)(PhoneRoom &room, std::int64_t &micros);
+    const char *reason; // what the holder's phone is told, if it hears
+};
+
+class FreedLetterTest : public PhoneRoomTest, public ::testing::WithParamInterface<FreedCase>
+{
+};
+
+TEST_P(FreedLetterTest, IsShownFreeToChoosingPhones)
+{
+    join(1, "B");
+    hello(2);
+    ASSERT_EQ(last(2), letters({"B"}));
+    if (std::string(GetParam().name) == "GivenBack")
+        say(1, {{"type", "leave"}});
+    else
+        GetParam().free(room, clock.micros);
+    EXPECT_EQ(last(2), letters({}));
+    EXPECT_TRUE(held().empty());
+    if (GetParam().reason) {
+        EXPECT_EQ(lastOf(1, "left"), (json{{"type", "left"}, {"reason", GetParam().reason}}));
+        EXPECT_EQ(last(1), letters({})) << "the phone chooses again";
+    }
+}
+
+const FreedCase kFreedCases[] = {
+    {"GivenBack", nullptr, "given back"},
+    {"FreedByTheHost", [](PhoneRoom &room, std::int64_t &) { room.freeLetter(2); }, "freed"},
+    {"AwayTooLong",
+     [](PhoneRoom &room, std::int64_t &micros) {
+         room.disconnected(1);
+         micros += PhoneRoom::kSeatHoldMicros;
+         room.tick();
+     },
+     nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, FreedLetterTest, ::testing::ValuesIn(kFreedCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(PhoneRoomTest, APhoneFreedWhileAwayIsToldWhenItComesBack)
 {
     const std::string session = join(1, "B");
     room.disconnected(1);
-    room.setJoiningOpen(false);
-    room.connected(2);
-    say(2, {{"type", "hello"}, {"clock", kOriginMs}});
-    EXPECT_EQ(last(2).at("error"), "joining closed");
-    room.connected(3);
-    say(3, {{"type", "hello"}, {"session", session}, {"clock", kOriginMs}});
-    EXPECT_EQ(transport.sent[3].front().at("letter"), "B");
+    room.freeLetter(2);
+    EXPECT_TRUE(held().empty());
+    hello(2, session);
+    EXPECT_EQ(transport.sent[2].front(), (json{{"type", "left"}, {"reason", "freed"}}));
+}
+
+TEST_F(PhoneRoomTest, APanelGoesToItsPhoneOnlyAndAReturningPhoneGetsIt)
+{
+    const std::string session = join(1, "B");
+    join(2, "C");
+    room.showRound(3);
+    const auto heardByC = transport.sent[2].size();
+    room.showPanel(2, {PanelState::Stopped, "30.016", "0.016", 1, true, false, 0});
+    const json shown = {{"type", "panel"}, {"letter", "B"}, {"round", 3},   {"state", "stopped"}, {"elapsed", "30.016"},
+                        {"diff", "0.016"}, {"place", 1},    {"late", true}, {"ticking", false},   {"since", nullptr}};
+    EXPECT_EQ(last(1), shown);
+    EXPECT_EQ(transport.sent[2].size(), heardByC) << "C's phone hears nothing of B's panel";
+
+    room.disconnected(1);
+    hello(3, session);
+    EXPECT_EQ(lastOf(3, "panel"), shown);
+}
+
+TEST(PhoneMessageTest, NoTextTheGameSendsCanThrow)
+{
+    PhonePanel panel;
+    panel.state = PanelState::Stopped;
+    panel.elapsed = "\xff\xfe";
+    EXPECT_NO_THROW(EXPECT_NE(encodePanel(2, 1, panel, std::nullopt).find("\"elapsed\""), std::string::npos));
 }
 
 TEST_F(PhoneRoomTest, ANewRoundReachesEveryPhoneEvenWhereItsPanelIsUnchanged)
@@ -190,36 +446,95 @@ TEST_F(PhoneRoomTest, ANewRoundReachesEveryPhoneEvenWhereItsPanelIsUnchanged)
     ready.state = PanelState::Ready;
     room.showPanel(2, ready);
     room.showRound(4);
-    EXPECT_EQ(
-        last(1),
-        (json{{"type", "panel"}, {"letter", "B"}, {"round", 4}, {"upper", "準備完了"}, {"lower", ""}, {"place", 0}}));
+    EXPECT_EQ(last(1).at("round"), 4);
+    EXPECT_EQ(last(1).at("state"), "ready");
 }
 
-TEST_F(PhoneRoomTest, PanelsGoToTheirPhoneOnly)
+TEST_F(PhoneRoomTest, ARunningClockIsShownFromItsStartOnThePhonesClock)
 {
     join(1, "B");
-    join(2, "C");
-    room.showRound(3);
-    const auto heardByC = transport.sent[2].size();
-    PhonePanel stopped;
-    stopped.state = PanelState::Stopped;
-    stopped.elapsed = "30.016";
-    stopped.diff = "0.016";
-    stopped.place = 1;
-    room.showPanel(2, stopped);
-    EXPECT_EQ(
-        last(1),
-        (json{
-            {"type", "panel"}, {"letter", "B"}, {"round", 3}, {"upper", "30.016"}, {"lower", "0.016"}, {"place", 1}}));
-    EXPECT_EQ(transport.sent[2].size(), heardByC) << "C's phone hears nothing of B's panel";
+    playFor(1, 3000);
+    const std::int64_t started = clock.micros - 1'234'567;
+    room.showPanel(2, {PanelState::Running, "", "", 0, false, true, started});
+    EXPECT_EQ(last(1).at("ticking"), true);
+    EXPECT_NEAR(last(1).at("since").get<double>(), static_cast<double>(started) / 1000.0 - 3000.0, 0.01);
 }
 
-// Each bad message is answered with an error and changes nothing.
+TEST_F(PhoneRoomTest, ThePhaseOfTheRoundReachesEveryPhone)
+{
+    join(1, "B");
+    hello(2);
+    room.showRound(2);
+    room.showPhase({PhaseState::Countdown, 3});
+    const json phase = {{"type", "phase"}, {"round", 2}, {"state", "countdown"}, {"left", 3}};
+    EXPECT_EQ(last(1), phase);
+    EXPECT_EQ(last(2), phase);
+    hello(3);
+    EXPECT_EQ(lastOf(3, "phase"), phase);
+}
+
+TEST_F(PhoneRoomTest, SeatsTellWhenEachPhoneWasLastHeard)
+{
+    join(1, "B");
+    clock.micros = 70'000'000;
+    exchange(1);
+    clock.micros = 71'000'000;
+    room.tick();
+    ASSERT_EQ(events.seats.size(), 1u);
+    EXPECT_EQ(events.seats[0].lastHeardMicros, 70'000'000);
+}
+
+// A press made on a phone is acted on or answered for good: no phone stays
+// where no press of its can act.
+TEST_F(PhoneRoomTest, APhoneThatLostAPressThroughAReloadPlaysOn)
+{
+    const std::string session = join(1, "B");
+    room.showRound(1);
+    say(1, press("B", 1, phoneNowMs())); // start
+    room.disconnected(1);                // the connection stalls; the stop, seq 2, is lost with the page
+    clock.advanceMs(7000);
+    hello(2, session, kOriginMs + 7000);
+    exchange(2);
+    say(2, press("B", 3, phoneNowMs()));
+    say(2, press("B", 4, phoneNowMs()));
+    ASSERT_EQ(events.presses.size(), 3u);
+    EXPECT_EQ(events.presses[1].seq, 3u);
+    EXPECT_EQ(events.presses[2].seq, 4u);
+    EXPECT_EQ(lastError(2), "");
+
+    // A press queued in the round before is answered, not refused.
+    room.showRound(2);
+    say(2, press("B", 5, phoneNowMs(), 1));
+    EXPECT_EQ(lastOf(2, "done"), (json{{"type", "done"}, {"seq", 5}, {"result", "ignored"}}));
+    EXPECT_EQ(lastOf(2, "ack"), (json{{"type", "ack"}, {"seq", 5}}));
+    say(2, press("B", 6, phoneNowMs(), 2));
+    EXPECT_EQ(events.presses.size(), 4u);
+}
+
+TEST_F(PhoneRoomTest, AFormerLettersPressIsAnsweredAndTheNewLetterPlays)
+{
+    join(1, "B");
+    room.showRound(1);
+    say(1, press("B", 1, phoneNowMs()));
+    say(1, {{"type", "leave"}});
+    say(1, {{"type", "pick"}, {"letter", "C"}});
+    say(1, press("B", 2, phoneNowMs())); // queued before the letter went back
+    EXPECT_EQ(lastError(1), "not your letter");
+    EXPECT_EQ(last(1), (json{{"type", "ack"}, {"seq", 2}}));
+    say(1, press("B", 2, phoneNowMs()));
+    EXPECT_EQ(last(1), (json{{"type", "ack"}, {"seq", 2}}));
+    say(1, press("C", 3, phoneNowMs()));
+    ASSERT_EQ(events.presses.size(), 2u);
+    EXPECT_EQ(events.presses[1].player, 3);
+}
+
+// Each bad message is answered with an error, logged, and changes nothing.
 struct BadCase
 {
     const char *name;
     std::string text;
     const char *error;
+    const char *logged; // what the log says besides the error
 };
 
 class BadMessageTest : public PhoneRoomTest, public ::testing::WithParamInterface<BadCase>
@@ -228,44 +543,68 @@ class BadMessageTest : public PhoneRoomTest, public ::testing::WithParamInterfac
 
 TEST_P(BadMessageTest, IsRefusedAndChangesNothing)
 {
-    clock.micros = 50'000'000;
     join(1, "B");
     join(2, "C");
     room.showRound(1);
     say(1, press("B", 1, phoneNowMs()));
     const auto seats = events.seats;
+    const auto heard = transport.sent[1].size();
 
     room.received(1, GetParam().text);
-    EXPECT_EQ(last(1), (json{{"type", "error"}, {"error", GetParam().error}}));
+    EXPECT_EQ(transport.sent[1].at(heard), (json{{"type", "error"}, {"error", GetParam().error}}));
     EXPECT_EQ(events.presses.size(), 1u);
     EXPECT_EQ(events.seats, seats);
-    // Still in order after it: the next press acts.
-    say(1, press("B", 2, phoneNowMs()));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find(GetParam().error), std::string::npos) << logged.back();
+    EXPECT_NE(logged.back().find(GetParam().logged), std::string::npos) << logged.back();
+    // The next press acts after it.
+    say(1, press("B", 3, phoneNowMs()));
     EXPECT_EQ(events.presses.size(), 2u);
 }
 
 const BadCase kBadCases[] = {
-    {"TooLarge", R"({"type":"clock","t0":1,"pad":")" + std::string(600, 'x') + R"("})", "too large"},
-    {"NotJson", "{\"type\":", "not JSON"},
-    {"NotAnObject", "[1,2]", "not an object"},
-    {"NoType", R"({"letter":"B"})", "no type"},
-    {"UnknownType", R"({"type":"cheat"})", "unknown type"},
-    {"OthersLetter", R"({"type":"press","letter":"C","seq":2,"round":1,"t":1})", "not your letter"},
-    {"NoLetter", R"({"type":"press","letter":"b","seq":2,"round":1,"t":1})", "bad letter"},
-    {"SkipsASequenceNumber", R"({"type":"press","letter":"B","seq":3,"round":1,"t":47000})", "out of order"},
-    {"RoundNotYetBegun", R"({"type":"press","letter":"B","seq":2,"round":2,"t":47000})", "out of order"},
-    {"NegativeTime", R"({"type":"press","letter":"B","seq":2,"round":1,"t":-5})", "bad press"},
-    {"FromTheFuture", R"({"type":"press","letter":"B","seq":2,"round":1,"t":4.7e7})", "press from the future"},
-    {"SequenceZero", R"({"type":"press","letter":"B","seq":0,"round":1,"t":1})", "bad press"},
-    {"SecondHello", R"({"type":"hello","clock":5})", "out of order"},
-    {"SecondPick", R"({"type":"pick","letter":"D"})", "out of order"},
-    {"UnaskedClockReport", R"({"type":"clocked","t0":1,"g":2,"t3":3})", "out of order"},
-    {"BadSession", R"({"type":"hello","session":"short","clock":5})", "bad session"},
-    {"HelloWithoutAClock", R"({"type":"hello","clock":"now"})", "bad clock"},
-    {"PickOfNoLetter", R"({"type":"pick","letter":"AB"})", "bad letter"},
-    {"ClockWithoutATime", R"({"type":"clock","t0":"soon"})", "bad time"},
-    {"ClockReportWithoutTheGamesTime", R"({"type":"clocked","t0":1,"g":2.5,"t3":3})", "bad time"},
-    {"PressWithoutATime", R"({"type":"press","letter":"B","seq":2,"round":1})", "bad press"},
+    {"TooLarge", R"({"type":"clock","t0":1,"pad":")" + std::string(600, 'x') + R"("})", "bad message", "too large"},
+    {"NotJson", "{\"type\":", "bad message", "not JSON"},
+    {"NotAnObject", "[1,2]", "bad message", "not an object"},
+    {"NoType", R"({"letter":"B"})", "bad message", "no type"},
+    {"UnknownType", R"({"type":"cheat"})", "bad message", "unknown type"},
+    {"OthersLetter", R"({"type":"press","letter":"C","seq":2,"round":1,"t":1})", "not your letter", "press 2"},
+    {"NoLetter", R"({"type":"press","letter":"b","seq":2,"round":1,"t":1})", "bad message", "bad letter"},
+    {"RoundNotYetBegun", R"({"type":"press","letter":"B","seq":2,"round":2,"t":47000})", "out of order", "press 2"},
+    {"NegativeTime", R"({"type":"press","letter":"B","seq":2,"round":1,"t":-5})", "bad message", "bad press"},
+    {"TimeBeyondTenYears", R"({"type":"press","letter":"B","seq":2,"round":1,"t":4e11})", "bad message", "bad press"},
+    {"TimeNotFinite", R"({"type":"press","letter":"B","seq":2,"round":1,"t":1e400})", "bad message", ""},
+    {"FromTheFuture", R"({"type":"press","letter":"B","seq":2,"round":1,"t":4.7e7})", "press from the future",
+     "press 2"},
+    {"SequenceZero", R"({"type":"press","letter":"B","seq":0,"round":1,"t":1})", "bad message", "bad press"},
+    {"SequenceNegative", R"({"type":"press","letter":"B","seq":-2,"round":1,"t":1})", "bad message", "bad press"},
+    {"SequenceFractional", R"({"type":"press","letter":"B","seq":2.5,"round":1,"t":1})", "bad message", "bad press"},
+    {"SequenceBeyondThePagesCount", R"({"type":"press","letter":"B","seq":9007199254740993,"round":1,"t":1})",
+     "bad message", "bad press"},
+    {"RoundNegative", R"({"type":"press","letter":"B","seq":2,"round":-1,"t":1})", "bad message", "bad press"},
+    {"RoundFractional", R"({"type":"press","letter":"B","seq":2,"round":0.5,"t":1})", "bad message", "bad press"},
+    {"PressNamingNoRound", R"({"type":"press","letter":"B","seq":2,"t":1})", "bad message", "bad press"},
+    {"PressWithoutATime", R"({"type":"press","letter":"B","seq":2,"round":1})", "bad message", "bad press"},
+    {"SecondHello", R"({"type":"hello","clock":5})", "out of order", "hello"},
+    {"SecondPick", R"({"type":"pick","letter":"D"})", "out of order", "letter"},
+    {"UnaskedClockReport", R"({"type":"clocked","t0":1,"g":2,"t3":3})", "out of order", "clock"},
+    {"BadSession", R"({"type":"hello","session":"short","clock":5})", "bad message", "bad session"},
+    {"HelloWithAWordForAClock", R"({"type":"hello","clock":"now"})", "bad message", "bad clock"},
+    {"HelloWithNoClock", R"({"type":"hello","session":null})", "bad message", "bad clock"},
+    {"HelloWithANullClock", R"({"type":"hello","clock":null})", "bad message", "bad clock"},
+    {"HelloWithATruthForAClock", R"({"type":"hello","clock":true})", "bad message", "bad clock"},
+    {"HelloWithAnEndlessClock", R"({"type":"hello","clock":1e400})", "bad message", ""},
+    {"PickOfNoLetter", R"({"type":"pick","letter":"AB"})", "bad message", "bad letter"},
+    {"ClockWithoutATime", R"({"type":"clock","t0":"soon"})", "bad message", "bad time"},
+    {"ClockBeyondTenYears", R"({"type":"clock","t0":4e11})", "bad message", "bad time"},
+    {"ClockReportWithAFractionForTheGamesTime", R"({"type":"clocked","t0":1,"g":2.5,"t3":3})", "bad message",
+     "bad time"},
+    {"ClockReportBeyondTheSignedRange", R"({"type":"clocked","t0":1,"g":9223372036854775813,"t3":3})", "bad message",
+     "bad time"},
+    {"ClockReportBeyondTenYears", R"({"type":"clocked","t0":1,"g":400000000000000000,"t3":3})", "bad message",
+     "bad time"},
+    {"ClockReportTenYearsBack", R"({"type":"clocked","t0":1,"g":-400000000000000000,"t3":3})", "bad message",
+     "bad time"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, BadMessageTest, ::testing::ValuesIn(kBadCases),
@@ -277,13 +616,13 @@ TEST_F(PhoneRoomTest, NothingButHelloBeforeHello)
     say(1, press("A", 1, 5));
     say(1, {{"type", "pick"}, {"letter", "A"}});
     EXPECT_EQ(types(1), (std::vector<std::string>{"error", "error"}));
+    EXPECT_EQ(lastError(1), "out of order");
     EXPECT_TRUE(events.seats.empty());
 }
 
 TEST_F(PhoneRoomTest, AClockReportCountsOnceAndOnlyForTheLastAnswer)
 {
-    room.connected(1);
-    say(1, {{"type", "hello"}, {"clock", kOriginMs}});
+    hello(1);
     say(1, {{"type", "clock"}, {"t0", 10.0}});
     const json answer = last(1);
     say(1, {{"type", "clocked"}, {"t0", 10.0}, {"g", answer.at("g").get<std::int64_t>() + 1}, {"t3", 12.0}});
@@ -297,12 +636,151 @@ TEST_F(PhoneRoomTest, AClockReportCountsOnceAndOnlyForTheLastAnswer)
     EXPECT_EQ(last(1).at("error"), "out of order") << "counted once";
 }
 
-TEST_F(PhoneRoomTest, ALeavingPhoneGivesItsLetterBack)
+// The earliest time a press's arrival explains: its arrival less the link's
+// slowest recent round trip (or its quickest, with few recent), the
+// estimate's bound and the page's margin; never more than the room allows.
+struct AllowanceCase
 {
-    join(1, "B");
-    say(1, {{"type", "leave"}});
-    EXPECT_TRUE(events.seats.empty());
-    EXPECT_EQ(last(1), (json{{"type", "letters"}, {"taken", json::array()}}));
+    const char *name;
+    std::vector<std::pair<std::int64_t, double>> trips; // seconds before the press, round trip in ms
+    double linkMicros;
+    bool capped;
+};
+
+class AllowanceTest : public PhoneRoomTest, public ::testing::WithParamInterface<AllowanceCase>
+{
+};
+
+TEST_P(AllowanceTest, BoundsHowEarlyAPressMayLie)
+{
+    const std::int64_t pressAt = 100'000'000;
+    clock.micros = pressAt - 40'000'000;
+    hello(1);
+    say(1, {{"type", "pick"}, {"letter", "B"}});
+    for (const auto &[secondsBefore, tripMs] : GetParam().trips) {
+        clock.micros = pressAt - secondsBefore * 1'000'000;
+        exchange(1, tripMs);
+    }
+    clock.micros = pressAt;
+    room.showRound(1);
+    say(1, press("B", 1, phoneNowMs() - 5000));
+    ASSERT_EQ(events.presses.size(), 1u);
+    const PhonePress &pressed = events.presses[0];
+    const double allowance = GetParam().capped
+                                 ? PhoneRoom::kMaxLinkMicros + PhoneRoom::kPressMarginMicros
+                                 : GetParam().linkMicros + pressed.boundMicros + PhoneRoom::kPressMarginMicros;
+    EXPECT_NEAR(static_cast<double>(pressAt - pressed.earliestMicros), allowance, 1.0);
+}
+
+const AllowanceCase kAllowanceCases[] = {
+    {"SteadyLink", {{9, 2.0}, {6, 2.0}, {3, 2.0}, {1, 2.0}}, 2000, false},
+    {"ASlowTripOfTheLastSeconds", {{9, 2.0}, {6, 80.0}, {3, 2.0}, {1, 2.0}}, 80'000, false},
+    {"ASlowTripLongAgo", {{30, 80.0}, {9, 2.0}, {6, 2.0}, {3, 2.0}}, 2000, false},
+    {"FewRecentTakeTheQuickest", {{30, 3.0}, {25, 9.0}, {20, 5.0}, {2, 40.0}}, 3000, false},
+    {"AClaimedSlowLink", {{9, 5000.0}, {6, 5000.0}, {3, 5000.0}}, 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, AllowanceTest, ::testing::ValuesIn(kAllowanceCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A cheater's phone claims a stop at exactly its start plus the target, and
+// sends it 0.6 s later: the game's side takes it late, at the earliest time
+// its arrival explains, and the claim gains no more than the allowance.
+class ForgedTimeTest : public PhoneRoomTest
+{
+protected:
+    static constexpr std::int64_t kTarget = 30'000'000;
+
+    ForgedTimeTest()
+    {
+        session = join(1, "B");
+        playFor(1, 2000);
+        presses.roundPrepared();
+        room.showRound(presses.round());
+    }
+    std::optional<PhonePressTime> lastTimed()
+    {
+        return events.presses.empty() ? std::nullopt : presses.timeOf(events.presses.back());
+    }
+    // What a press that arrived then gained over one taken at its arrival.
+    void expectGainsAtMostTheAllowance(std::int64_t arrival)
+    {
+        const auto stop = lastTimed();
+        ASSERT_TRUE(stop);
+        EXPECT_TRUE(stop->late);
+        EXPECT_EQ(stop->micros, events.presses.back().earliestMicros);
+        EXPECT_LE(arrival - stop->micros, 2000 + 1200 + PhoneRoom::kPressMarginMicros)
+            << "this link's 2 ms, its estimate's bound and the margin";
+    }
+
+    std::string session;
+    PhonePresses presses{clock};
+};
+
+TEST_F(ForgedTimeTest, InAnOrdinaryRound)
+{
+    const double startPhone = phoneNowMs() - 1;
+    say(1, press("B", 1, startPhone));
+    const auto start = lastTimed();
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(start->late) << "an honest press over a quick link is on time";
+    presses.started(events.presses.back(), start->micros);
+
+    playFor(1, 30'600);
+    const std::int64_t arrival = clock.micros;
+    say(1, press("B", 2, startPhone + kTarget / 1000.0));
+    expectGainsAtMostTheAllowance(arrival);
+    const std::int64_t elapsed = lastTimed()->micros - start->micros;
+    EXPECT_GT(elapsed - kTarget, 540'000) << "0.6 s late, less at most the allowance";
+}
+
+TEST_F(ForgedTimeTest, AgainstTheCommonStart)
+{
+    const std::int64_t commonStart = clock.micros;
+    const double startPhone = phoneNowMs();
+    playFor(1, 30'600);
+    const std::int64_t arrival = clock.micros;
+    say(1, press("B", 1, startPhone + kTarget / 1000.0));
+    expectGainsAtMostTheAllowance(arrival);
+    EXPECT_GT(lastTimed()->micros - commonStart - kTarget, 540'000);
+}
+
+TEST_F(ForgedTimeTest, ResentAfterAFakedReconnect)
+{
+    const double startPhone = phoneNowMs() - 1;
+    say(1, press("B", 1, startPhone));
+    presses.started(events.presses.back(), lastTimed()->micros);
+    playFor(1, 29'000);
+    room.disconnected(1);
+    clock.advanceMs(1600);
+    hello(2, session);
+    const std::int64_t arrival = clock.micros;
+    say(2, press("B", 2, startPhone + kTarget / 1000.0));
+    expectGainsAtMostTheAllowance(arrival);
+}
+
+TEST_F(ForgedTimeTest, AnHonestStopResentAfterAReconnectStillActs)
+{
+    say(1, press("B", 1, phoneNowMs() - 1));
+    presses.started(events.presses.back(), lastTimed()->micros);
+    playFor(1, 30'000);
+    const double touch = phoneNowMs();
+    room.disconnected(1);
+    clock.advanceMs(5000);
+    hello(2, session);
+    const std::int64_t arrival = clock.micros;
+    say(2, press("B", 2, touch));
+    EXPECT_EQ(last(2), (json{{"type", "ack"}, {"seq", 2}}));
+    expectGainsAtMostTheAllowance(arrival);
+}
+
+TEST_F(ForgedTimeTest, APressFromTheFutureIsTakenNowOrRefused)
+{
+    say(1, press("B", 1, phoneNowMs() + 500));
+    EXPECT_EQ(lastTimed(), (PhonePressTime{clock.micros, false}));
+    say(1, press("B", 2, phoneNowMs() + 2000));
+    EXPECT_EQ(lastError(1), "press from the future");
+    EXPECT_EQ(events.presses.size(), 1u);
 }
 
 } // namespace
