@@ -6,7 +6,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 
-const pagePath = path.join(__dirname, '..', '..', 'phones', 'page', 'phone.html');
+// ZUNPOKO_PAGE: another copy of the page to run (a changed one, to see a test fail).
+const pagePath = process.env.ZUNPOKO_PAGE || path.join(__dirname, '..', '..', 'phones', 'page', 'phone.html');
 const html = fs.readFileSync(pagePath, 'utf8');
 const scriptText = (() => {
   const match = /<script>([\s\S]*?)<\/script>/.exec(html);
@@ -92,7 +93,11 @@ class FakeDocument extends Target {
     // Every element of the page that has an id, hidden as the page writes it.
     for (const match of html.matchAll(/<(\w+)((?:\s[^>]*)?)>/g)) {
       const id = /\sid="([^"]+)"/.exec(match[2]);
-      if (id) this.elements.set(id[1], new Element(this, match[1], id[1], /\shidden(\s|=|$)/.test(match[2])));
+      if (!id) continue;
+      const element = new Element(this, match[1], id[1], /\shidden(\s|=|$)/.test(match[2]));
+      // The text the page writes into an element before any other.
+      element.textContent = /^[^<]*/.exec(html.slice(match.index + match[0].length))[0].trim();
+      this.elements.set(id[1], element);
     }
   }
   getElementById(id) { return this.elements.get(id) || null; }
@@ -151,6 +156,22 @@ class World {
     this.channels = [];
   }
   advance(ms) { this.clock.advance(ms); }
+  // Lets ms pass with the game there: every open socket's clock questions answered 2 ms later.
+  run(ms) {
+    const end = this.clock.now + ms;
+    while (this.clock.now < end) {
+      this.clock.advance(Math.min(2, end - this.clock.now));
+      for (const page of this.pages) {
+        const socket = page.socket;
+        if (page.closed || !socket || socket.readyState !== 1) continue;
+        for (const question of socket.of('clock'))
+          if (!question.answered && this.clock.now - question.sentAt >= 2) {
+            question.answered = true;
+            socket.receive({ type: 'clock', t0: question.t0, g: 1000 * this.clock.now });
+          }
+      }
+    }
+  }
   storageChanged(writer, key, oldValue, newValue) {
     for (const page of this.pages)
       if (page !== writer && !page.closed) page.window.dispatch('storage', { key, oldValue, newValue });
@@ -189,7 +210,10 @@ class Page {
       }
       send(text) {
         if (this.readyState !== FakeWebSocket.OPEN) throw new Error('send on a socket not open');
-        this.sent.push(JSON.parse(text));
+        const message = JSON.parse(text);
+        Object.defineProperty(message, 'sentAt', { value: clock.now });
+        Object.defineProperty(message, 'answered', { value: false, writable: true });
+        this.sent.push(message);
       }
       close() {
         if (this.readyState === FakeWebSocket.CLOSED) return;
