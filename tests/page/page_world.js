@@ -187,7 +187,7 @@ class World {
 }
 
 class Page {
-  constructor(world, { token = 'c0ffee', timeOrigin, broadcast = true, wakeLock = null, vibrate = true } = {}) {
+  constructor(world, { token = 'c0ffee', timeOrigin, broadcast = true, wakeLock = null, vibrate = true, noWebSocket = false } = {}) {
     this.world = world;
     this.document = new FakeDocument();
     this.sockets = [];
@@ -272,6 +272,7 @@ class Page {
       console,
     });
     if (broadcast) window.BroadcastChannel = FakeBroadcastChannel;
+    if (noWebSocket) delete window.WebSocket;
     this.context = vm.createContext(window);
   }
   start() { vm.runInContext(scriptText, this.context, { filename: pagePath }); }

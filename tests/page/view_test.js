@@ -193,3 +193,11 @@ test('a wake lock, where there is one, is asked for again when the page is visib
   await settle();
   assert.ok(requests[1].lock.released, 'let go after the round');
 });
+
+test('a browser the script cannot run in is told so, not left blank', () => {
+  const world = new World();
+  assert.doesNotThrow(() => {
+    const page = world.open({ broadcast: false, noWebSocket: true });
+    assert.match(page.text('status'), /このブラウザでは遊べません/);
+  });
+});
