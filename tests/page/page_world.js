@@ -62,6 +62,7 @@ class Element extends Target {
       this.muted = false;
       this.playCalls = 0;
       this.refusePlay = false;
+      this.noSource = false; // play() then never settles, as with no source the engine can play
     }
   }
   appendChild(child) { this.children.push(child); return child; }
@@ -78,6 +79,7 @@ class Element extends Target {
   play() {
     this.playCalls += 1;
     if (this.refusePlay) return Promise.reject(new Error('NotAllowedError'));
+    if (this.noSource) return new Promise(() => {});
     this.paused = false;
     return Promise.resolve();
   }

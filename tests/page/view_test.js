@@ -146,16 +146,21 @@ test('the screen is kept on by a playing video while a round is on', async () =>
   assert.ok(!page.shown('awake-note'));
 });
 
-test('where the video may not play, the guest is told how to keep the screen on', async () => {
-  const world = new World();
-  const page = world.open();
-  page.el('awake').refusePlay = true;
-  const socket = welcome(page);
-  socket.receive({ type: 'joined', letter: 'B' });
-  socket.receive(panel());
-  await settle();
-  assert.ok(page.shown('awake-note'));
-  assert.match(page.text('awake-note'), /画面が消えないように/);
+test('where the video does not play, the guest is told how to keep the screen on', async t => {
+  for (const [name, how] of [['refused', 'refusePlay'], ['no source it can play', 'noSource']]) {
+    await t.test(name, async () => {
+      const world = new World();
+      const page = world.open();
+      page.el('awake')[how] = true;
+      const socket = welcome(page);
+      socket.receive({ type: 'joined', letter: 'B' });
+      socket.receive(panel());
+      await settle();
+      world.run(4100);
+      assert.ok(page.shown('awake-note'));
+      assert.match(page.text('awake-note'), /画面が消えないように/);
+    });
+  }
 });
 
 test('the page\'s video is a valid tiny video in two formats', () => {
