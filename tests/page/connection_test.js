@@ -3,7 +3,7 @@
 // a dead one, tells the guest when the game is gone, and one tab plays.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { World, welcome, joined, panel } = require('./page_world.js');
+const { World, welcome, joined, panel, settle } = require('./page_world.js');
 
 test('after a drop the page reconnects with its session, keeps its letter and is not reloaded', () => {
   const world = new World();
@@ -95,10 +95,13 @@ test('after failed connections in a row the guest is told to get the new code, a
   assert.ok(!page.shown('gone'));
 });
 
-test('a game that refuses the session ("in use") leaves this tab stepped back, not fighting', () => {
+test('a game that refuses the session ("in use") leaves this tab stepped back, not fighting', async () => {
   const world = new World();
   const page = joined(world);
+  await settle();
+  assert.ok(!page.el('awake').paused);
   page.socket.receive({ type: 'error', error: 'in use' });
+  assert.ok(page.el('awake').paused, 'the screen no longer kept on');
   page.socket.serverClose();
   world.advance(20000);
   assert.equal(page.sockets.length, 1, 'no reconnection');
@@ -117,6 +120,7 @@ test('a second tab of the same address plays; the first steps back until asked',
       world.advance(0);
       assert.ok(first.shown('elsewhere'));
       assert.equal(first.socket.readyState, 3, 'the first tab closed its socket');
+      assert.ok(first.el('awake').paused, 'and keeps the screen on no more');
       assert.equal(second.socket.of('hello').length, 0);
       const socket = welcome(second, { session: 's1', acked: 1, letter: 'B' });
       assert.equal(socket.of('hello')[0].session, 's1');
