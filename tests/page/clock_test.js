@@ -67,6 +67,22 @@ test('the first exchange on a connection sends the waiting presses at once', () 
   assert.equal(page.socket.of('press').length, 2);
 });
 
+test('a press refused while the game lost the phone\'s clock goes again at the next exchange', () => {
+  for (const error of ['clock unknown', 'press from the future']) {
+    const world = new World();
+    const page = joined(world);
+    const socket = page.socket;
+    for (let i = 0; i < 3; ++i) answer(world, socket, 3);
+    page.tap();
+    socket.receive({ type: 'error', error });
+    answer(world, socket, 3);
+    assert.equal(socket.of('press').length, 2, error);
+    assert.ok(page.now() - socket.of('press')[0].t < 500, error + ': sooner than the resend each second');
+    answer(world, socket, 3);
+    assert.equal(socket.of('press').length, 2, error + ': once');
+  }
+});
+
 test('each connection begins its exchanges anew; a dropped one stops asking', () => {
   const world = new World();
   const page = joined(world);
