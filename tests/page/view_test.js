@@ -163,6 +163,23 @@ test('where the video does not play, the guest is told how to keep the screen on
   }
 });
 
+test('a video refused without a gesture is started again by a tap on the press area', async () => {
+  const world = new World();
+  const page = world.open();
+  const video = page.el('awake');
+  video.refusePlay = true;
+  const socket = welcome(page);
+  socket.receive({ type: 'joined', letter: 'B' });
+  socket.receive(panel());
+  await settle();
+  assert.ok(page.shown('awake-note'));
+  video.refusePlay = false;
+  page.el('press').dispatch('click');
+  await settle();
+  assert.ok(!video.paused);
+  assert.ok(!page.shown('awake-note'));
+});
+
 test('the page\'s video is a valid tiny video in two formats', () => {
   const html = require('node:fs').readFileSync(require('node:path').join(__dirname, '..', '..', 'phones', 'page', 'phone.html'), 'utf8');
   const sources = [...html.matchAll(/<source type="(video\/\w+)" src="data:\1;base64,([A-Za-z0-9+/=]+)">/g)];
