@@ -293,9 +293,21 @@ class Page {
   text(id) { return this.el(id).textContent; }
   shown(id) { return !this.el(id).hidden; }
   letterButton(letter) { return this.el('letters').children.find(button => button.textContent === letter); }
+  // A pointer event on the press area in an input frame of its own (the timers
+  // due at once run after it).
   pointer(type, props) {
+    const event = this.dispatchPointer(type, props);
+    this.world.clock.advance(0);
+    return event;
+  }
+  dispatchPointer(type, props) {
     return this.el('press').dispatch(type, Object.assign({ pointerId: 1, isPrimary: true, pointerType: 'touch', button: 0,
                                                            width: 20, height: 20, timeStamp: this.now() }, props));
+  }
+  // Pointers down in one input frame, as the fingers of a pinch land.
+  together(...downs) {
+    for (const props of downs) this.dispatchPointer('pointerdown', props);
+    this.world.clock.advance(0);
   }
   // A tap: down now, up shortly after.
   tap(props = {}) {

@@ -67,6 +67,12 @@ test('only one touch at a time presses', async t => {
       page.pointer('pointerdown', { pointerId: 1 });
       page.tap({ pointerId: 2 }); page.tap({ pointerId: 3 }); }, [1]],
     ['a palm', page => page.tap({ width: 120, height: 90 }), []],
+    ['a pinch: two fingers landing together', page => page.together({ pointerId: 1 }, { pointerId: 2, isPrimary: false }), []],
+    ['a palm of three contacts', page => page.together({ pointerId: 1 }, { pointerId: 2 }, { pointerId: 3 }), []],
+    ['a pinch, lifted, then a tap', page => {
+      page.together({ pointerId: 1 }, { pointerId: 2 });
+      page.pointer('pointerup', { pointerId: 1 }); page.pointer('pointerup', { pointerId: 2 });
+      page.tap({ pointerId: 3 }); }, [1]],
     ['a touch that is not the primary one', page => page.tap({ isPrimary: false }), []],
     ['a right click', page => page.tap({ pointerType: 'mouse', button: 2 }), []],
     ['the first finger cancelled, then another', page => {
