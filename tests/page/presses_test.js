@@ -66,7 +66,8 @@ test('only one touch at a time presses', async t => {
     ['a resting thumb, then taps of another finger', page => {
       page.pointer('pointerdown', { pointerId: 1 });
       page.tap({ pointerId: 2 }); page.tap({ pointerId: 3 }); }, [1]],
-    ['a palm', page => page.tap({ width: 120, height: 90 }), []],
+    ['a palm', page => page.tap({ width: 200, height: 160 }), []],
+    ['a thumb pressed flat', page => page.tap({ width: 80, height: 70 }), [1]],
     ['a pinch: two fingers landing together', page => page.together({ pointerId: 1 }, { pointerId: 2, isPrimary: false }), []],
     ['a palm of three contacts', page => page.together({ pointerId: 1 }, { pointerId: 2 }, { pointerId: 3 }), []],
     ['a pinch, lifted, then a tap', page => {
