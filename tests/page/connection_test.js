@@ -63,6 +63,19 @@ test('a silent connection is given up within seconds and another opened', () => 
   assert.match(page.text('status'), /再接続中/);
 });
 
+test('a saved session the game cannot read is given up for a new one', () => {
+  const world = new World();
+  world.storage.data.set('zunpoko:c0ffee', JSON.stringify({ session: 'garbled', seq: 3, presses: [] }));
+  const page = world.open();
+  page.socket.accept();
+  assert.equal(page.socket.of('hello')[0].session, 'garbled');
+  page.socket.receive({ type: 'error', error: 'bad message' });
+  page.socket.serverClose();
+  world.advance(600);
+  welcome(page, { session: 's9' });
+  assert.equal(page.socket.of('hello')[0].session, null);
+});
+
 test('a connection that never opens is given up too', () => {
   const world = new World();
   const page = world.open();

@@ -167,6 +167,16 @@ test('a press beyond what may wait is not silently dropped', () => {
   assert.match(page.text('play-note'), /待っています/);
 });
 
+test('a saved press beyond the saved sequence number is never reused', () => {
+  const world = new World();
+  world.storage.data.set('zunpoko:c0ffee', JSON.stringify({ session: 's1', seq: 2,
+    presses: [{ seq: 5, letter: 'B', round: 1, t: 10, o: 1.7e12 }] }));
+  const page = world.open();
+  const socket = welcome(page, { session: 's1', acked: 0, letter: 'B' });
+  page.tap();
+  assert.deepEqual(seqs(socket), [5, 6]);
+});
+
 test('a store that throws still lets the phone play', () => {
   const world = new World();
   world.storage.broken = true;
