@@ -161,20 +161,25 @@ def main():
         interval = 1.2345
 
         if case == "crowd":
-            start = time.time()
-            # 26 presses within 10 ms of each other.
-            for i, p in enumerate(phones):
-                p.press(start + i * 0.0004)
+            # 26 presses as close together as the driver sends them, each
+            # stamped when it is sent: a touch's time is never older than its
+            # message by more than the link explains.
+            starts, stops = [], []
+            for p in phones:
+                starts.append(time.time())
+                p.press(starts[-1])
             wait_for("every clock running", lambda: all(p.text("upper") == "計算中" for p in phones), 20)
-            time.sleep(interval + 26 * 0.013 + 0.2)
+            time.sleep(interval)
             for i, p in enumerate(phones):
-                p.press(start + i * 0.0004 + interval + i * 0.013)
+                time.sleep(0.013)
+                stops.append(time.time())
+                p.press(stops[-1])
             for i, (p, letter) in enumerate(zip(phones, letters)):
                 got = p.shown()
-                want = interval + i * 0.013
+                want = stops[i] - starts[i]
                 if abs(got - want) > 0.0015 or not p.holds(letter):
                     fail("phone %s shows %.3f for touches %.4f s apart" % (letter, got, want))
-            print("ok: 26 presses within 10 ms started 26 clocks; each stop shows its own phone's interval")
+            print("ok: 26 presses together started 26 clocks; each stop shows its own phone's interval")
         else:
             keyboard_player(RUNNING, "the keyboard player's clock runs")
             start = time.time()
@@ -189,23 +194,33 @@ def main():
                 print("ok: the reloaded page holds B again, its clock still running")
                 time.sleep(2)  # the new page's clock exchanges
             time.sleep(interval + 0.1)
+            stop = time.time()
+            interval = stop - start
             if case == "partition":
                 fault("partition", "on")
-                phone.press(start + interval)
+                phone.press(stop)
                 time.sleep(5)
                 keyboard_player(FINISHED, "the keyboard player stops while the phone is cut off")
                 fault("partition", "off")
             else:
-                phone.press(start + interval)
+                phone.press(stop)
                 keyboard_player(FINISHED, "the keyboard player's clock stops")
             got = phone.shown(30)
+            if case == "partition":
+                # Resent after the cut, the stop still acts, at the earliest
+                # time its arrival explains, and both screens say it was late.
+                if got < interval + 4 or not phone.text("late"):
+                    fail("the stop resent after the cut shows %.3f (late mark %r) for touches %.4f s apart"
+                         % (got, phone.text("late"), interval))
+                print("ok: the stop resent after the cut acted late, at %.3f" % got)
             # The page reloaded stamps its stop on another clock: the game maps it through its estimate.
             tolerance = 0.003 if case == "reload" else 0.0015
-            if abs(got - interval) > tolerance:
+            if case != "partition" and abs(got - interval) > tolerance:
                 fail("the panel shows %.3f for touches %.4f s apart" % (got, interval))
             if not phone.holds("B"):
                 fail("the phone no longer holds B")
-            print("ok: the panel shows %.3f for touches %.4f s apart, the phone still holds B" % (got, interval))
+            print("ok: the panel shows %.3f for touches %.4f s apart, the phone still holds B" % (got, interval)
+                  if case != "partition" else "ok: the phone still holds B")
 
         if case == "partition":
             # A press of the finished round, held back until the next round is prepared: no press.
