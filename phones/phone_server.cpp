@@ -29,7 +29,7 @@ using boost::system::error_code;
 using RoomLog = std::function<void(std::string_view)>;
 
 // The room takes a log of what it refuses where it offers one.
-template <typename... Arguments>
+template<typename... Arguments>
 std::unique_ptr<PhoneRoom> makeRoom(RoomLog log, Arguments &&...arguments)
 {
     if constexpr (std::is_constructible_v<PhoneRoom, Arguments..., RoomLog>)
@@ -201,8 +201,8 @@ public:
     ~ConnectionSlot()
     {
         --m_state->m_connectionCount;
-        if (const auto it = m_state->m_connectionsFrom.find(m_from); it != m_state->m_connectionsFrom.end()
-                                                                       && --it->second == 0)
+        if (const auto it = m_state->m_connectionsFrom.find(m_from);
+            it != m_state->m_connectionsFrom.end() && --it->second == 0)
             m_state->m_connectionsFrom.erase(it);
     }
     ConnectionSlot(const ConnectionSlot &) = delete;
@@ -249,7 +249,8 @@ bool isOurHost(std::string_view host, const tcp::endpoint &local)
 class PhoneServerState::SocketSession : public std::enable_shared_from_this<SocketSession>
 {
 public:
-    SocketSession(std::shared_ptr<PhoneServerState> state, beast::tcp_stream stream, std::unique_ptr<ConnectionSlot> slot)
+    SocketSession(std::shared_ptr<PhoneServerState> state, beast::tcp_stream stream,
+                  std::unique_ptr<ConnectionSlot> slot)
         : m_state(std::move(state))
         , m_socket(std::move(stream))
         , m_slot(std::move(slot))
