@@ -1,6 +1,7 @@
 #include "join_window.h"
 
 #include "fake_clock.h"
+#include "phone_log.h"
 #include "qr_code_view.h"
 
 #include <QLabel>
@@ -29,6 +30,17 @@ class JoinWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void phonePlaysLogIsOffUntilAsked()
+    {
+        QVERIFY(!lcPhones().isDebugEnabled());
+        QCOMPARE(QLatin1String(lcPhones().categoryName()), QLatin1String("zunpoko.phones"));
+        QLoggingCategory::setFilterRules(QStringLiteral("zunpoko.phones.debug=true"));
+        QTest::ignoreMessage(QtDebugMsg, "refused a connection from 10.0.0.9:5000");
+        phoneLog()("refused a connection from 10.0.0.9:5000");
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(!lcPhones().isDebugEnabled());
+    }
+
     void onlyAddressesAPhoneCanReachAreListed()
     {
         JoinWindow window;
