@@ -125,7 +125,9 @@ public:
     bool m_ticking = false;
     std::atomic<std::uint64_t> m_ticks{0};
     std::size_t m_connectionCount = 0;
-    std::map<asio::ip::address, std::size_t> m_connectionsFrom;
+    // Per address: connections that have not said hello yet, and phones that have.
+    std::map<asio::ip::address, std::size_t> m_waitingFrom;
+    std::map<asio::ip::address, std::size_t> m_phonesFrom;
     std::map<ConnectionId, std::weak_ptr<SocketSession>> m_sockets;
     ConnectionId m_nextId = 1;
     // Last: its destructor may still speak to the transport above.
@@ -186,8 +188,21 @@ private:
 
 namespace {
 
+// How many an address holds of something.
+std::size_t countOf(const std::map<asio::ip::address, std::size_t> &counts, const asio::ip::address &from)
+{
+    const auto it = counts.find(from);
+    return it == counts.end() ? 0 : it->second;
+}
+
+void release(std::map<asio::ip::address, std::size_t> &counts, const asio::ip::address &from)
+{
+    if (const auto it = counts.find(from); it != counts.end() && --it->second == 0)
+        counts.erase(it);
+}
+
 // Held by every connection while it lives: the counts of connections, in
-// all and from its address.
+// all and from its address, waiting for their hello or greeted.
 class ConnectionSlot
 {
 public:
@@ -196,23 +211,35 @@ public:
         , m_from(from)
     {
         ++m_state->m_connectionCount;
-        ++m_state->m_connectionsFrom[m_from];
+        ++m_state->m_waitingFrom[m_from];
     }
     ~ConnectionSlot()
     {
         --m_state->m_connectionCount;
-        if (const auto it = m_state->m_connectionsFrom.find(m_from);
-            it != m_state->m_connectionsFrom.end() && --it->second == 0)
-            m_state->m_connectionsFrom.erase(it);
+        release(m_greeted ? m_state->m_phonesFrom : m_state->m_waitingFrom, m_from);
     }
     ConnectionSlot(const ConnectionSlot &) = delete;
     ConnectionSlot &operator=(const ConnectionSlot &) = delete;
 
     const asio::ip::address &from() const { return m_from; }
 
+    // The connection said hello: a phone now, if its address may have one more.
+    bool greet()
+    {
+        if (m_greeted)
+            return true;
+        if (countOf(m_state->m_phonesFrom, m_from) >= m_state->m_setup.limits.phonesPerAddress)
+            return false;
+        release(m_state->m_waitingFrom, m_from);
+        ++m_state->m_phonesFrom[m_from];
+        m_greeted = true;
+        return true;
+    }
+
 private:
     std::shared_ptr<PhoneServerState> m_state;
     asio::ip::address m_from;
+    bool m_greeted = false;
 };
 
 // Messages and control frames in a second, counted in windows of a second.
@@ -331,6 +358,10 @@ private:
             const std::string text = beast::buffers_to_string(self->m_buffer.data());
             self->m_buffer.consume(self->m_buffer.size());
             if (!self->m_saidHello && std::holds_alternative<HelloMessage>(parsePhoneMessage(text))) {
+                if (!self->m_slot->greet()) {
+                    self->shut("as many phones from that address as one address may have");
+                    return;
+                }
                 self->m_saidHello = true;
                 self->m_helloTimer.cancel();
             }
@@ -491,8 +522,7 @@ void PhoneServerState::accept()
         if (!ec) {
             const PhoneServerLimits &limits = self->m_setup.limits;
             const tcp::endpoint remote = socket.remote_endpoint(ec);
-            const auto from = self->m_connectionsFrom.find(remote.address());
-            const std::size_t fromThere = from == self->m_connectionsFrom.end() ? 0 : from->second;
+            const std::size_t fromThere = countOf(self->m_waitingFrom, remote.address());
             if (ec) {
                 // Gone before it was looked at.
             } else if (self->m_connectionCount >= limits.connections) {
@@ -500,7 +530,7 @@ void PhoneServerState::accept()
                           + std::to_string(self->m_connectionCount) + " connections, the most the server takes");
             } else if (fromThere >= limits.connectionsPerAddress) {
                 self->log("refused a connection from " + describe(remote) + ": " + std::to_string(fromThere)
-                          + " connections from that address, the most one address may hold");
+                          + " connections from that address wait for their hello, the most one address may hold");
             } else {
                 // The game's answers go at once, not held back to fill a packet.
                 socket.set_option(tcp::no_delay(true), ec);

@@ -15,8 +15,12 @@ class Clock;
 
 struct PhoneServerLimits
 {
-    std::size_t connections = 64;          // HTTP and WebSocket together
-    std::size_t connectionsPerAddress = 8; // from one address: a guest's phone needs two or three
+    std::size_t connections = 128; // HTTP and WebSocket together
+    // From one address, connections that have not said hello (page requests,
+    // WebSockets before their hello): a phone needs two or three at once.
+    std::size_t connectionsPerAddress = 8;
+    // From one address, WebSockets that said hello: every letter's phone behind one router, and some coming back.
+    std::size_t phonesPerAddress = 32;
     std::uint32_t headerBytes = 4096;
     std::uint64_t bodyBytes = 1024;
     std::chrono::milliseconds handshake{5000}; // a request, or a WebSocket's opening, must be done by then

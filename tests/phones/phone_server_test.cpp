@@ -414,6 +414,29 @@ TEST_F(PhoneServerTest, OneAddressHoldsNoMoreThanItsShare)
     join(guest(1), "K");
 }
 
+// Phones behind one router share its address: every letter's phone may play
+// from there, the share of connections waiting for their hello aside.
+TEST_F(PhoneServerTest, EveryLettersPhoneMayPlayFromOneAddress)
+{
+    limits.messagesPerSecond = 1000;
+    restart();
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
+    for (std::size_t i = 0; i < limits.phonesPerAddress; ++i) {
+        auto phone = openSocket("/" + kToken + "/ws", guest(0));
+        say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+        ASSERT_EQ(receiveType(*phone, "welcome").at("type"), "welcome") << i;
+        if (i < 26) {
+            say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
+            ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
+        }
+        phones.push_back(std::move(phone));
+    }
+    auto oneMore = openSocket("/" + kToken + "/ws", guest(0));
+    say(*oneMore, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_TRUE(closesWithin(*oneMore, 2s)) << "one more phone than one address may have";
+    EXPECT_EQ(get("/" + kToken, guest(1)).result(), http::status::ok) << "another address is served as before";
+}
+
 TEST_F(PhoneServerTest, ThePageIsAnsweredAndItsConnectionClosed)
 {
     limits.handshake = 5s;
