@@ -2,9 +2,12 @@
 # qrcodegen library through its pkg-config file.
 #   zunpoko_asio: Boost's headers, threads and, on Windows, Winsock
 #   zunpoko_qrcodegen: the QR code library
+# nlohmann's JSON (nlohmann_json::nlohmann_json): the phones' messages.
+# Found here once, for the product and its tests alike.
 # Qt Network: the join window's list of the computer's addresses.
 find_package(Qt6 REQUIRED COMPONENTS Network)
 find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.2 REQUIRED)
 # Header-only: no Boost library is looked for or linked.
 find_package(Boost 1.74 REQUIRED)
 add_library(zunpoko_asio INTERFACE)

@@ -23,7 +23,8 @@ QStringList addressesOf(const QNetworkInterface &network)
         return addresses;
     for (const QNetworkAddressEntry &entry : network.addressEntries()) {
         const QHostAddress ip = entry.ip();
-        if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
+        // A link-local address (169.254/16) is what a computer gives itself without a network.
+        if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback() && !ip.isLinkLocal())
             addresses.append(ip.toString());
     }
     return addresses;

@@ -5,7 +5,7 @@
 
 // The computer's IPv4 addresses on its local networks, the one on the
 // interface of the default route first (phones reach the computer there),
-// loopback left out.
+// loopback and link-local addresses left out.
 QStringList localAddresses();
 
 // The interface of the default route in a Linux /proc/net/route table; empty if none.

@@ -4,7 +4,8 @@
 # paths, malformed messages on opened WebSockets; and slow handshakes that
 # never finish), while two phones press, one on a link delayed 20 ± 10 ms and
 # one on a link losing 2 % each way: every press is acknowledged and handed
-# on exactly once, and the server cuts off every slow handshake.
+# on exactly once, and the server cuts off every slow handshake (beyond the
+# flooding host's share of connections, at once).
 # Usage: flood_test.sh PHONE_SERVER_HOST
 set -euo pipefail
 host_program=$1
@@ -55,8 +56,10 @@ if sorted(players.values()) != [want, want] or len(players) != 2:
 twice = [k for k, n in count.items() if n > 1]
 if twice:
     print(f"presses handed on twice: {twice[:5]}"); ok = False
-if flood["attempts"] < 9000:
-    print(f"the flood made only {flood['attempts']} attempts"); ok = False
+# Beyond its address's share, the flood's connections are closed at once: tried all the same.
+tried = flood["attempts"] + flood["refused_or_timed_out"]
+if tried < 9000:
+    print(f"the flood tried only {tried} times"); ok = False
 if flood["slow_cut_off"] != flood["slow"]:
     print(f"slow handshakes left open: {flood['slow'] - flood['slow_cut_off']} of {flood['slow']}"); ok = False
 sys.exit(0 if ok else 1)

@@ -5,6 +5,10 @@
 //   phone HOST PORT LETTER COUNT: joins, takes the letter, presses COUNT times
 //                       (phone times 10, 20, ... ms), resending each until its
 //                       ack; prints the slowest ack, fails if one never came
+//   rejoin HOST PORT LETTER: as a guest does: loads the page, joins, takes the
+//                       letter and presses; drops its connection, comes back
+//                       with its session and presses again; prints how long
+//                       the join and the return took, fails if either failed
 #include "phone_server.h"
 #include "steady_clock.h"
 
@@ -13,6 +17,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
@@ -28,6 +33,7 @@ namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
+namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using nlohmann::json;
@@ -64,23 +70,28 @@ int serve(int port, int seconds)
     return 0;
 }
 
-int phone(const std::string &host, const std::string &port, const std::string &letter, int count)
+// A phone's WebSocket, opened as the page opens it.
+class PhoneSocket
 {
-    asio::io_context io;
-    websocket::stream<beast::tcp_stream> socket(io);
-    beast::get_lowest_layer(socket).expires_after(10s);
-    beast::get_lowest_layer(socket).connect(*tcp::resolver(io).resolve(host, port).begin());
-    socket.handshake(host, "/" + kToken + "/ws");
-    socket.text(true);
-    const auto say = [&socket](const json &message) { socket.write(asio::buffer(message.dump())); };
+public:
+    PhoneSocket(asio::io_context &io, const std::string &host, const std::string &port)
+        : m_socket(io)
+    {
+        beast::get_lowest_layer(m_socket).expires_after(10s);
+        beast::get_lowest_layer(m_socket).connect(*tcp::resolver(io).resolve(host, port).begin());
+        m_socket.handshake(host + ":" + port, "/" + kToken + "/ws");
+        m_socket.text(true);
+    }
+    void say(const json &message) { m_socket.write(asio::buffer(message.dump())); }
     // Reads messages until one of the type comes, or the time is up.
-    const auto await = [&socket](const std::string &type, std::chrono::milliseconds within) -> json {
+    json await(const std::string &type, std::chrono::milliseconds within)
+    {
         const auto end = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < end) {
-            beast::get_lowest_layer(socket).expires_at(end);
+            beast::get_lowest_layer(m_socket).expires_at(end);
             beast::flat_buffer buffer;
             beast::error_code ec;
-            socket.read(buffer, ec);
+            m_socket.read(buffer, ec);
             if (ec)
                 return {};
             json message = json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
@@ -88,31 +99,52 @@ int phone(const std::string &host, const std::string &port, const std::string &l
                 return message;
         }
         return {};
-    };
-    say({{"type", "hello"}, {"clock", 1.0}});
-    say({{"type", "pick"}, {"letter", letter}});
-    if (await("joined", 10s).is_null()) {
+    }
+    // Sets the clock, with one exchange.
+    bool setClock()
+    {
+        say({{"type", "clock"}, {"t0", 1.0}});
+        const json answer = await("clock", 10s);
+        if (answer.is_null())
+            return false;
+        say({{"type", "clocked"}, {"t0", 1.0}, {"g", answer.at("g")}, {"t3", 2.0}});
+        return true;
+    }
+    // Presses seq, resent every 500 ms as the page does, for up to 5 s; true once acknowledged.
+    bool press(const std::string &letter, int seq)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            say({{"type", "press"}, {"letter", letter}, {"seq", seq}, {"round", 0}, {"t", 10.0 * seq}});
+            const json ack = await("ack", 500ms);
+            if (!ack.is_null() && ack.value("seq", 0) == seq)
+                return true;
+        }
+        return false;
+    }
+    void drop() { beast::get_lowest_layer(m_socket).close(); }
+
+private:
+    websocket::stream<beast::tcp_stream> m_socket;
+};
+
+int phone(const std::string &host, const std::string &port, const std::string &letter, int count)
+{
+    asio::io_context io;
+    PhoneSocket socket(io, host, port);
+    socket.say({{"type", "hello"}, {"clock", 1.0}});
+    socket.say({{"type", "pick"}, {"letter", letter}});
+    if (socket.await("joined", 10s).is_null()) {
         std::fprintf(stderr, "phone %s: not joined\n", letter.c_str());
         return 1;
     }
-    say({{"type", "clock"}, {"t0", 1.0}});
-    const json answer = await("clock", 10s);
-    if (answer.is_null()) {
+    if (!socket.setClock()) {
         std::fprintf(stderr, "phone %s: no clock answer\n", letter.c_str());
         return 1;
     }
-    say({{"type", "clocked"}, {"t0", 1.0}, {"g", answer.at("g")}, {"t3", 2.0}});
     std::chrono::steady_clock::duration slowest{};
     for (int seq = 1; seq <= count; ++seq) {
         const auto sent = std::chrono::steady_clock::now();
-        bool acked = false;
-        // Resent every 500 ms, as the page does, for up to 5 s.
-        for (int attempt = 0; attempt < 10 && !acked; ++attempt) {
-            say({{"type", "press"}, {"letter", letter}, {"seq", seq}, {"round", 0}, {"t", 10.0 * seq}});
-            const json ack = await("ack", 500ms);
-            acked = !ack.is_null() && ack.value("seq", 0) == seq;
-        }
-        if (!acked) {
+        if (!socket.press(letter, seq)) {
             std::fprintf(stderr, "phone %s: press %d never acknowledged\n", letter.c_str(), seq);
             return 1;
         }
@@ -121,6 +153,62 @@ int phone(const std::string &host, const std::string &port, const std::string &l
     }
     std::printf("phone %s: %d presses acknowledged, the slowest in %.1f ms\n", letter.c_str(), count,
                 std::chrono::duration<double, std::milli>(slowest).count());
+    return 0;
+}
+
+double msSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+int rejoin(const std::string &host, const std::string &port, const std::string &letter)
+{
+    asio::io_context io;
+    const auto begun = std::chrono::steady_clock::now();
+    try {
+        beast::tcp_stream page(io);
+        page.expires_after(10s);
+        page.connect(*tcp::resolver(io).resolve(host, port).begin());
+        http::request<http::empty_body> request(http::verb::get, "/" + kToken, 11);
+        request.set(http::field::host, host + ":" + port);
+        http::write(page, request);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(page, buffer, response);
+        if (response.result() != http::status::ok) {
+            std::fprintf(stderr, "phone %s: the page answered %u\n", letter.c_str(), response.result_int());
+            return 1;
+        }
+        std::string session;
+        {
+            PhoneSocket socket(io, host, port);
+            socket.say({{"type", "hello"}, {"clock", 1.0}});
+            const json welcome = socket.await("welcome", 10s);
+            socket.say({{"type", "pick"}, {"letter", letter}});
+            if (welcome.is_null() || socket.await("joined", 10s).is_null() || !socket.setClock()
+                || !socket.press(letter, 1)) {
+                std::fprintf(stderr, "phone %s: not joined\n", letter.c_str());
+                return 1;
+            }
+            session = welcome.at("session");
+            socket.drop();
+        }
+        const double joined = msSince(begun);
+        const auto back = std::chrono::steady_clock::now();
+        PhoneSocket socket(io, host, port);
+        socket.say({{"type", "hello"}, {"clock", 1.0}, {"session", session}});
+        const json welcome = socket.await("welcome", 10s);
+        if (welcome.is_null() || welcome.value("letter", json()).is_null() || !socket.setClock()
+            || !socket.press(letter, 2)) {
+            std::fprintf(stderr, "phone %s: did not come back with its letter\n", letter.c_str());
+            return 1;
+        }
+        std::printf("phone %s: joined and pressed in %.1f ms, came back and pressed in %.1f ms\n", letter.c_str(),
+                    joined, msSince(back));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "phone %s: %s after %.1f ms\n", letter.c_str(), error.what(), msSince(begun));
+        return 1;
+    }
     return 0;
 }
 
@@ -133,6 +221,9 @@ int main(int argc, char *argv[])
         return serve(std::atoi(argv[2]), std::atoi(argv[3]));
     if (mode == "phone" && argc == 6)
         return phone(argv[2], argv[3], argv[4], std::atoi(argv[5]));
-    std::cerr << "usage: phone_server_host serve PORT SECONDS | phone HOST PORT LETTER COUNT\n";
+    if (mode == "rejoin" && argc == 5)
+        return rejoin(argv[2], argv[3], argv[4]);
+    std::cerr
+        << "usage: phone_server_host serve PORT SECONDS | phone HOST PORT LETTER COUNT | rejoin HOST PORT LETTER\n";
     return 2;
 }

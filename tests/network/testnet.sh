@@ -11,7 +11,13 @@
 #   testnet_partition NAME on|off             cut the host off the network, or join it again
 #   testnet_address NAME                      the host's address
 #   testnet_namespace NAME                    the host's namespace, for ip netns exec
-# Needs root, iproute2, vde_switch, wirefilter and nft.
+# Needs root, iproute2, vde_switch, wirefilter and nft; without root the
+# test skips (77, the suite's SKIP_RETURN_CODE).
+
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIP: the test network is made of network namespaces, which only root may make" >&2
+    exit 77
+fi
 
 testnet_prefix=zp$$
 testnet_dir=$(mktemp -d)
