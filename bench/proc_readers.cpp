@@ -12,11 +12,11 @@ Usage usageOf(const QString &process, long exceptThread)
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (task.toLong() == exceptThread)
             continue;
-        std::ifstream schedstat((tasks + task + QStringLiteral("/schedstat")).toStdString());
+        std::ifstream schedstat(QString(tasks + task + QStringLiteral("/schedstat")).toStdString());
         std::int64_t onCpu = 0;
         schedstat >> onCpu;
         usage.cpuNs += onCpu;
-        std::ifstream status((tasks + task + QStringLiteral("/status")).toStdString());
+        std::ifstream status(QString(tasks + task + QStringLiteral("/status")).toStdString());
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 usage.wakeups += std::stoll(line.substr(line.find(':') + 1));

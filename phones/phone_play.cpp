@@ -2,6 +2,7 @@
 
 #include "join_window.h"
 #include "local_addresses.h"
+#include "phone_log.h"
 #include "phone_server.h"
 #include "press_sink.h"
 #include "seconds_format.h"
@@ -95,11 +96,16 @@ void PhonePlay::openJoinWindow()
         m_token = QString::fromStdString(randomToken());
         m_server = std::make_unique<PhoneServer>(PhoneServerSetup{page.readAll().toStdString(), m_token.toStdString(),
                                                                   this, &m_clock, randomToken, PhoneServerLimits{}});
-        const std::uint16_t port = m_server->listen(kDefaultPort);
-        QStringList hosts = localAddresses();
-        hosts.append(QStringLiteral("127.0.0.1"));
-        for (const QString &host : hosts)
-            m_urls.append(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(m_token));
+        m_server->setLog(phoneLog());
+        // The server opens its port again whenever phones may connect anew:
+        // the join window follows where it listens, or says why it cannot.
+        m_server->onListening([this](const PhoneListening &listening) {
+            QMetaObject::invokeMethod(
+                this, [this, listening] { showListening(listening.port, listening.error); }, Qt::QueuedConnection);
+        });
+        std::string error;
+        const std::optional<std::uint16_t> port = m_server->listen(kDefaultPort, &error);
+        showListening(port, error);
         // What the phones are to show so far.
         post([round = m_presses.round(), panels = m_panels, phase = m_phase,
               keyboard = m_keyboardLetters](PhoneRoom &room) {
@@ -115,7 +121,11 @@ void PhonePlay::openJoinWindow()
         m_joinWindow->setAttribute(Qt::WA_DeleteOnClose);
         // Closing the game's window ends the program, this one open or not.
         m_joinWindow->setAttribute(Qt::WA_QuitOnClose, false);
-        m_joinWindow->setAddresses(m_urls);
+        m_joinWindow->setClock(m_clock);
+        if (m_listenError.isEmpty())
+            m_joinWindow->setAddresses(m_urls);
+        else
+            m_joinWindow->setListenError(m_listenError);
         m_joinWindow->setSeats(m_seats);
         connect(m_joinWindow, &JoinWindow::closed, this,
                 [this] { post([](PhoneRoom &room) { room.setJoiningOpen(false); }); });
@@ -125,6 +135,28 @@ void PhonePlay::openJoinWindow()
     m_joinWindow->show();
     m_joinWindow->raise();
     m_joinWindow->activateWindow();
+}
+
+void PhonePlay::showListening(std::optional<std::uint16_t> port, const std::string &error)
+{
+    m_urls.clear();
+    m_listenError.clear();
+    if (port) {
+        // The loopback address goes last; the join window shows it only when
+        // the computer has no other.
+        QStringList hosts = localAddresses();
+        hosts.append(QStringLiteral("127.0.0.1"));
+        for (const QString &host : hosts)
+            m_urls.append(QStringLiteral("http://%1:%2/%3").arg(host).arg(*port).arg(m_token));
+    } else {
+        m_listenError = QString::fromStdString(error);
+    }
+    if (!m_joinWindow)
+        return;
+    if (port)
+        m_joinWindow->setAddresses(m_urls);
+    else
+        m_joinWindow->setListenError(m_listenError);
 }
 
 void PhonePlay::setKeyboardLetters(const Letters &used)

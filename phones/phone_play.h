@@ -76,6 +76,7 @@ private:
     void setPanel(int player, const PhonePanel &panel);
     void setPhase(const RoundPhase &phase);
     void freeLetter(int player);
+    void showListening(std::optional<std::uint16_t> port, const std::string &error);
     template<typename Task>
     void post(Task task);
 
@@ -94,5 +95,6 @@ private:
     std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the game's thread, not yet applied
     QString m_token;
     QStringList m_urls;
+    QString m_listenError; // why nothing listens, when nothing does
     std::unique_ptr<PhoneServer> m_server; // last member: its thread stops first
 };

@@ -114,9 +114,9 @@ void KeyCodesTest::usLetterPositions_data()
     QTest::addColumn<int>("letter");
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const QByteArray name(1, letter);
-        QTest::newRow("Windows " + name) << KeyNaming::WindowsVirtualKey << quint32(letter) << int(letter);
-        QTest::newRow("macOS " + name) << KeyNaming::MacVirtualKey << macCodeAt(letter) << int(letter);
-        QTest::newRow("XKB " + name) << KeyNaming::XkbKeyCode << xkbCodeAt(letter) << int(letter);
+        QTest::newRow(QByteArray("Windows " + name).constData()) << KeyNaming::WindowsVirtualKey << quint32(letter) << int(letter);
+        QTest::newRow(QByteArray("macOS " + name).constData()) << KeyNaming::MacVirtualKey << macCodeAt(letter) << int(letter);
+        QTest::newRow(QByteArray("XKB " + name).constData()) << KeyNaming::XkbKeyCode << xkbCodeAt(letter) << int(letter);
     }
     QTest::newRow("Windows digit 0") << KeyNaming::WindowsVirtualKey << quint32('0') << 0;
     QTest::newRow("Windows numpad 1") << KeyNaming::WindowsVirtualKey << quint32(0x61) << 0;

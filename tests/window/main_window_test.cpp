@@ -353,9 +353,9 @@ void MainWindowTest::spaceAndEnterPrepareANewRound_data()
     QTest::addColumn<int>("repeats"); // automatic repeats while the key is held
     for (const int repeats : {0, 5}) {
         const QByteArray held = repeats ? ", held" : "";
-        QTest::newRow("space" + held) << int(Qt::Key_Space) << Qt::KeyboardModifiers() << repeats;
-        QTest::newRow("enter" + held) << int(Qt::Key_Return) << Qt::KeyboardModifiers() << repeats;
-        QTest::newRow("keypad enter" + held)
+        QTest::newRow(QByteArray("space" + held).constData()) << int(Qt::Key_Space) << Qt::KeyboardModifiers() << repeats;
+        QTest::newRow(QByteArray("enter" + held).constData()) << int(Qt::Key_Return) << Qt::KeyboardModifiers() << repeats;
+        QTest::newRow(QByteArray("keypad enter" + held).constData())
             << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << repeats;
     }
 }

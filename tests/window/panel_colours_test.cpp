@@ -55,9 +55,9 @@ void PanelColoursTest::panelsAreOneFlatColour_data()
     QTest::addColumn<PanelColour>("colour");
     for (const char *style : {"Fusion", "Windows"}) {
         const QByteArray name(style);
-        QTest::newRow(name + ", neutral") << QString::fromLatin1(style) << PanelColour::Neutral;
-        QTest::newRow(name + ", running") << QString::fromLatin1(style) << PanelColour::Running;
-        QTest::newRow(name + ", finished") << QString::fromLatin1(style) << PanelColour::Finished;
+        QTest::newRow(QByteArray(name + ", neutral").constData()) << QString::fromLatin1(style) << PanelColour::Neutral;
+        QTest::newRow(QByteArray(name + ", running").constData()) << QString::fromLatin1(style) << PanelColour::Running;
+        QTest::newRow(QByteArray(name + ", finished").constData()) << QString::fromLatin1(style) << PanelColour::Finished;
     }
 }
 

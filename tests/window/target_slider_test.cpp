@@ -126,7 +126,7 @@ void TargetSliderTest::theGrooveShowsNoRange_data()
 {
     QTest::addColumn<QString>("style");
     for (const QString &style : QStyleFactory::keys())
-        QTest::newRow(style.toUtf8()) << style;
+        QTest::newRow(style.toUtf8().constData()) << style;
 }
 
 void TargetSliderTest::theGrooveShowsNoRange()
