@@ -284,6 +284,43 @@ DisplayCosts costsOf(const PerSecond &per, double framesPerSecond)
     return costs;
 }
 
+// A client of the display's, run beside the idle game at its interval, alike
+// measured; with failed set when it did not start or did not end well.
+DisplayCosts clientCosts(const char *name, int interval, int seconds, int server, bool &failed)
+{
+    const std::string program = QCoreApplication::applicationDirPath().toStdString() + "/" + name;
+    const std::string intervalText = std::to_string(interval), secondsText = std::to_string(seconds + 2);
+    const char *arguments[]
+        = {program.c_str(), "--interval", intervalText.c_str(), "--seconds", secondsText.c_str(), nullptr};
+    pid_t client = 0;
+    DisplayCosts costs;
+    // Its count of frames is not the table's.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&client, program.c_str(), &quiet, nullptr, const_cast<char **>(arguments), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        failed = true;
+        std::fprintf(stderr, "bench: %s did not start\n", name);
+        return costs;
+    }
+    std::this_thread::sleep_for(1s); // shown, and its first frames, which put every character, made
+    const double framesPerSecond = 1000.0 / interval;
+    const PerSecond per = sampleEachSecond(seconds, [client, server] {
+        return Reading{processUsage(client), server ? processUsage(server) : Usage{}, 0};
+    });
+    int status = 0;
+    waitpid(client, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        failed = true;
+        std::fprintf(stderr, "bench: %s failed\n", name);
+    }
+    costs = costsOf(per, framesPerSecond);
+    costs.updates = summarise(std::vector<double>(std::size_t(seconds), framesPerSecond));
+    return costs;
+}
+
 } // namespace
 
 void Bench::displayCost()
@@ -313,39 +350,12 @@ void Bench::displayCost()
     add(single("  X server's wake-ups per update", ours.serverWakeups, "/update", "<= 1",
                server && ours.serverWakeups <= 1));
 
-    // The same sitting's floor, the simplest X client showing 26 clocks, while the game idles.
+    // In the same sitting, while the game idles: the floor, the simplest X
+    // client showing 26 clocks, and the cheapest Qt Widgets design of them.
     int interval = 0;
     onGui([timer, &interval] { interval = timer->interval(); });
-    const std::string program = QCoreApplication::applicationDirPath().toStdString() + "/zunpoko_xcb_floor";
-    const std::string intervalText = std::to_string(interval), secondsText = std::to_string(seconds + 2);
-    const char *arguments[]
-        = {program.c_str(), "--interval", intervalText.c_str(), "--seconds", secondsText.c_str(), nullptr};
-    pid_t floor = 0;
-    DisplayCosts bare;
-    // Its count of frames is not the table's.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&floor, program.c_str(), &quiet, nullptr, const_cast<char **>(arguments), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned == 0) {
-        std::this_thread::sleep_for(1s); // shown, and its first frames, which put every character, made
-        const double framesPerSecond = 1000.0 / interval;
-        const PerSecond per = sampleEachSecond(seconds, [floor, server, framesPerSecond] {
-            return Reading{processUsage(floor), server ? processUsage(server) : Usage{}, 0};
-        });
-        int status = 0;
-        waitpid(floor, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            ++m_lost;
-            std::fprintf(stderr, "bench: the xcb floor failed\n");
-        }
-        bare = costsOf(per, framesPerSecond);
-        bare.updates = summarise(std::vector<double>(std::size_t(seconds), framesPerSecond));
-    } else {
-        ++m_lost;
-        std::fprintf(stderr, "bench: the xcb floor did not start\n");
-    }
+    bool failed = false;
+    const DisplayCosts bare = clientCosts("zunpoko_xcb_floor", interval, seconds, server, failed);
     add({"floor, raw xcb putting the changed characters: client", bare.process, "% core", "", true, false});
     add({"  X server", bare.server, "% core", "", true, false});
     add({"  client and X server", bare.total, "% core", "", true, false});
@@ -355,6 +365,15 @@ void Bench::displayCost()
     const double overFloor = bare.total.median > 0 ? ours.total.median / bare.total.median : 0;
     add(single("game's display and X server / floor's (medians)", overFloor, "x", "<= 1.5",
                overFloor > 0 && overFloor <= 1.5));
+    const DisplayCosts labels = clientCosts("zunpoko_qt_labels", interval, seconds, server, failed);
+    m_lost += failed ? 1 : 0;
+    add({"cheapest Qt Widgets design, 26 QLabels set each frame: client", labels.process, "% core", "", true, false});
+    add({"  X server", labels.server, "% core", "", true, false});
+    add({"  client and X server", labels.total, "% core", "", true, false});
+    add(single("  client's wake-ups per update", labels.processWakeups, "/update", "", true));
+    add(single("  X server's wake-ups per update", labels.serverWakeups, "/update", "", true));
+    const double overLabels = labels.total.median > 0 ? ours.total.median / labels.total.median : 0;
+    add(single("game's display and X server / Qt labels' (medians)", overLabels, "x", "", overLabels > 0));
 
     onGui([timer] { timer->setInterval(1); });
     const DisplayCosts literal = runningClocks();

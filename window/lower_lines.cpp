@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <array>
@@ -19,8 +20,14 @@ constexpr Qt::Alignment kAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 } // namespace
 
-LowerLines::LowerLines(const QList<QRect> &lines, QWidget *parent)
+LowerLines::Drawing LowerLines::defaultDrawing()
+{
+    return qEnvironmentVariableIntValue("ZUNPOKO_PAINTED_LINES") == 1 ? Drawing::Painter : Drawing::Inks;
+}
+
+LowerLines::LowerLines(const QList<QRect> &lines, QWidget *parent, Drawing drawing)
     : QWidget(parent)
+    , m_drawing(drawing)
 {
     QRect bounds;
     for (const QRect &line : lines)
@@ -285,9 +292,9 @@ void LowerLines::paintEvent(QPaintEvent *event)
     const qreal ratio = toDevice.m11();
     const QPointF origin = toDevice.map(QPointF());
     auto *image = device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    const bool copies = image && toDevice.type() <= QTransform::TxScale && ratio == toDevice.m22()
-                        && ratio == std::round(ratio) && ratio >= 1 && origin == origin.toPoint()
-                        && image->depth() % 8 == 0;
+    const bool copies = m_drawing == Drawing::Inks && image && toDevice.type() <= QTransform::TxScale
+                        && ratio == toDevice.m22() && ratio == std::round(ratio) && ratio >= 1
+                        && origin == origin.toPoint() && image->depth() % 8 == 0;
     const int wholeRatio = static_cast<int>(ratio);
     const QRgb pen = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText).rgba();
 

@@ -18,14 +18,28 @@
 // glyph cache's inks, copied onto the line's background; every other text,
 // and every device the inks cannot match exactly, is drawn as a label draws
 // it. The widget covers only the lines (its mask) and takes no mouse events.
+//
+// Drawing::Painter draws every text with the painter, as a label draws it,
+// to the same pixels: the way back should copying into the backing image
+// ever go wrong on some platform. The environment variable
+// ZUNPOKO_PAINTED_LINES, set to 1, makes it the default.
 class LowerLines : public QWidget
 {
     Q_OBJECT
 
 public:
+    enum class Drawing {
+        Inks,    // texts of digits copied from the glyph cache's inks
+        Painter, // every text drawn with the painter
+    };
+    // Drawing::Painter when ZUNPOKO_PAINTED_LINES is 1, else Drawing::Inks.
+    static Drawing defaultDrawing();
+
     // lines: the lines' places in the parent, all of one size, in rows from
     // the top and each row from the left; line n is lines[n - 1].
-    explicit LowerLines(const QList<QRect> &lines, QWidget *parent = nullptr);
+    explicit LowerLines(const QList<QRect> &lines, QWidget *parent = nullptr, Drawing drawing = defaultDrawing());
+
+    Drawing drawing() const { return m_drawing; }
 
     void setText(int line, const QString &text);
     QString text(int line) const { return m_lines[std::size_t(line - 1)].text; }
@@ -75,6 +89,7 @@ private:
     bool drawInks(Line &line, const QRect &part, QImage &target, QPoint origin, int ratio, QRgb pen, QRgb background);
     void drawAsLabel(QPainter &painter, const Line &line, const QRect &part);
 
+    Drawing m_drawing;
     std::vector<Line> m_lines;
     std::vector<QRect> m_changed; // what changed since the last repaint was asked for
     GlyphCache m_glyphs;

@@ -27,6 +27,7 @@ private slots:
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     void aTextShowsAsANotificationNamedByIt();
     void aBurstOfTextsKeepsEachItsName();
+    void aNotificationShowsWithItsTextAlreadyItsName();
 #endif
 
 private:
@@ -93,6 +94,32 @@ void AnnouncerTest::aBurstOfTextsKeepsEachItsName()
     QStringList expected = burst;
     expected.sort();
     QCOMPARE(shown, expected);
+}
+
+void AnnouncerTest::aNotificationShowsWithItsTextAlreadyItsName()
+{
+    // A screen reader reads the name when it is told of the showing, which
+    // comes with the widget's show event: a notification shown before it is
+    // named says the text before.
+    struct Showings : QObject
+    {
+        QStringList names;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                names << QAccessible::queryAccessibleInterface(watched)->text(QAccessible::Name);
+            return false;
+        }
+    } showings;
+    for (QWidget *notification : m_announcer->findChildren<QWidget *>()) {
+        QVERIFY(Announcer::isNotification(notification));
+        notification->installEventFilter(&showings);
+    }
+    const QStringList texts = {QStringLiteral("４秒前"), QStringLiteral("３秒前"), QStringLiteral("２秒前"),
+                               QStringLiteral("１秒前"), QStringLiteral("実行中"), QStringLiteral("B 28.976")};
+    for (const QString &text : texts)
+        m_announcer->announce(m_window, text);
+    QCOMPARE(showings.names, texts);
 }
 #endif
 

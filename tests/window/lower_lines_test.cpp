@@ -1,9 +1,9 @@
 #include "controls.h"
 #include "fake_key_clock.h"
-#include "font_without_digits.h"
 #include "lower_lines.h"
 #include "main_window.h"
 #include "party.h"
+#include "test_fonts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,6 +18,10 @@
 #include <QTimer>
 
 #include <memory>
+
+using Drawing = LowerLines::Drawing;
+
+Q_DECLARE_METATYPE(LowerLines::Drawing)
 
 namespace {
 
@@ -35,11 +39,31 @@ QImage painted(QWidget &widget, QImage::Format format, qreal ratio)
     return image;
 }
 
+// A font made for a test, by its family.
+QFont madeFont(const QString &family, const QByteArray &data)
+{
+    static QStringList added;
+    if (!added.contains(family)) {
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
+            return {};
+        added << family;
+    }
+    QFont font(family);
+    return QFontInfo(font).family() == family ? font : QFont();
+}
+
+QFont overlappingDigits()
+{
+    const QString family = QStringLiteral("Zunpoko Overlapping Digits");
+    return madeFont(family, fontWithOverlappingDigits(family));
+}
+
 // The lines, a single one, and a label beside them showing what a panel's
 // label showed: the text, on its own background, in the lines' font.
 struct OneLine
 {
-    OneLine()
+    explicit OneLine(Drawing drawing = Drawing::Inks)
+        : lines({kLine}, nullptr, drawing)
     {
         QPalette palette = lines.palette();
         palette.setColor(QPalette::Base, kRunning);
@@ -65,7 +89,7 @@ struct OneLine
         return painted(lines, format, ratio);
     }
 
-    LowerLines lines{{kLine}};
+    LowerLines lines;
     QLabel label;
 };
 
@@ -81,6 +105,51 @@ bool inked(const QImage &image)
     return false;
 }
 
+// The game's window, one panel's lower line in it, and what of the lines was repainted.
+struct InWindow : QObject
+{
+    explicit InWindow(int playerNumber)
+        : player(playerNumber)
+    {
+        window.show();
+        lines = window.findChild<LowerLines *>(QStringLiteral("LowerLines"));
+        const QWidget *line = window.findChild<QWidget *>(QStringLiteral("Label2(%1)").arg(player));
+        place = QRect(line->mapTo(&window, QPoint()), line->size());
+        lines->installEventFilter(this);
+        window.controls().setPanelColour(player, PanelColour::Running);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            repainted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    // What the window shows of the line, in device pixels.
+    QImage shownLine() const
+    {
+        const auto &shown = *static_cast<const QImage *>(window.backingStore()->paintDevice());
+        const qreal ratio = shown.devicePixelRatio();
+        return shown.copy(QRect(place.topLeft() * ratio, place.size() * ratio));
+    }
+    // What a label shows of a text in the lines' font, alike.
+    QImage labelShowing(const QString &text)
+    {
+        const auto &shown = *static_cast<const QImage *>(window.backingStore()->paintDevice());
+        reference.lines.setFont(lines->font());
+        QImage label = reference.labelShowing(text, kRunning, shown.format(), shown.devicePixelRatio());
+        label.setDevicePixelRatio(1);
+        return label;
+    }
+
+    int player;
+    FakeKeyClock clock;
+    MainWindow window{clock};
+    LowerLines *lines = nullptr;
+    QRect place;
+    QRegion repainted;
+    OneLine reference;
+};
+
 } // namespace
 
 class LowerLinesTest : public QObject
@@ -88,43 +157,68 @@ class LowerLinesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void linesLookAsALabelShowsThem_data();
-    void linesLookAsALabelShowsThem();
+    void bothDrawingsLookAsALabelShowsTheLine_data();
+    void bothDrawingsLookAsALabelShowsTheLine();
     void aChangeOfBackgroundTakesItsOwnInks_data();
     void aChangeOfBackgroundTakesItsOwnInks();
     void aChangeOfFontOrColourDrawsAnew_data();
     void aChangeOfFontOrColourDrawsAnew();
+    void aFontChangeRedrawsTheShownDigits_data();
+    void aFontChangeRedrawsTheShownDigits();
     void aFontWithoutDigitsDrawsAsALabelDoes();
+    void theEnvironmentChoosesThePainter();
+    void aFrameRepaintsOnlyWhatChanged_data();
     void aFrameRepaintsOnlyWhatChanged();
     void screenReadersHearTheLinesText();
 };
 
-void LowerLinesTest::linesLookAsALabelShowsThem_data()
+void LowerLinesTest::bothDrawingsLookAsALabelShowsTheLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QImage::Format>("format");
     QTest::addColumn<qreal>("ratio");
-    QTest::newRow("running") << "12.345" << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("every digit") << "67.890" << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("long") << "123456.789" << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("with alpha") << "29.500" << QImage::Format_ARGB32_Premultiplied << 1.0;
-    QTest::newRow("16-bit") << "4.321" << QImage::Format_RGB16 << 1.0;
-    QTest::newRow("twice the pixels") << "34.567" << QImage::Format_RGB32 << 2.0;
-    QTest::newRow("one and a half") << "8.901" << QImage::Format_RGB32 << 1.5;
-    QTest::newRow("state word") << "計算中" << QImage::Format_RGB32 << 1.0;
-    QTest::newRow("empty") << "" << QImage::Format_RGB32 << 1.0;
+    QTest::addColumn<bool>("finished");    // on the finished colour, else the running one
+    QTest::addColumn<bool>("overlapping"); // in a font whose neighbouring digits ink the same columns
+    QTest::newRow("running") << "12.345" << QImage::Format_RGB32 << 1.0 << false << false;
+    QTest::newRow("every digit") << "67.890" << QImage::Format_RGB32 << 1.0 << false << false;
+    QTest::newRow("long") << "123456.789" << QImage::Format_RGB32 << 1.0 << false << false;
+    QTest::newRow("finished") << "30.016" << QImage::Format_RGB32 << 1.0 << true << false;
+    QTest::newRow("with alpha") << "29.500" << QImage::Format_ARGB32_Premultiplied << 1.0 << false << false;
+    QTest::newRow("16-bit") << "4.321" << QImage::Format_RGB16 << 1.0 << false << false;
+    QTest::newRow("twice the pixels") << "34.567" << QImage::Format_RGB32 << 2.0 << false << false;
+    QTest::newRow("twice, finished") << "0.250" << QImage::Format_RGB32 << 2.0 << true << false;
+    QTest::newRow("one and a half") << "8.901" << QImage::Format_RGB32 << 1.5 << false << false;
+    QTest::newRow("overlapping") << "10.987" << QImage::Format_RGB32 << 1.0 << false << true;
+    QTest::newRow("overlapping, finished") << "29.750" << QImage::Format_RGB32 << 1.0 << true << true;
+    QTest::newRow("overlapping, twice") << "4.321" << QImage::Format_RGB32 << 2.0 << false << true;
+    QTest::newRow("overlapping, 16-bit") << "56.789" << QImage::Format_RGB16 << 1.0 << false << true;
+    QTest::newRow("state word") << "計算中" << QImage::Format_RGB32 << 1.0 << false << false;
+    QTest::newRow("empty") << "" << QImage::Format_RGB32 << 1.0 << false << false;
 }
 
-void LowerLinesTest::linesLookAsALabelShowsThem()
+void LowerLinesTest::bothDrawingsLookAsALabelShowsTheLine()
 {
     QFETCH(QString, text);
     QFETCH(QImage::Format, format);
     QFETCH(qreal, ratio);
-    OneLine one;
-    // The line's last text must leave nothing behind.
-    one.lineShowing(QStringLiteral("888888.888"), format, ratio);
-    QCOMPARE(one.lineShowing(text, format, ratio), one.labelShowing(text, kRunning, format, ratio));
-    QCOMPARE(one.lines.grab().toImage(), one.label.grab().toImage());
+    QFETCH(bool, finished);
+    QFETCH(bool, overlapping);
+    const QFont font = overlapping ? overlappingDigits() : QFont();
+    QVERIFY(!overlapping || font != QFont());
+    QImage drawn[2];
+    for (const Drawing drawing : {Drawing::Inks, Drawing::Painter}) {
+        OneLine one(drawing);
+        if (overlapping)
+            one.lines.setFont(font);
+        one.lines.setLineBackground(1, finished ? QPalette::AlternateBase : QPalette::Base);
+        // The line's last text must leave nothing behind.
+        one.lineShowing(QStringLiteral("888888.888"), format, ratio);
+        const QImage line = one.lineShowing(text, format, ratio);
+        QCOMPARE(line, one.labelShowing(text, finished ? kFinished : kRunning, format, ratio));
+        QCOMPARE(one.lines.grab().toImage(), one.label.grab().toImage());
+        drawn[drawing == Drawing::Painter] = line;
+    }
+    QCOMPARE(drawn[0], drawn[1]);
 }
 
 void LowerLinesTest::aChangeOfBackgroundTakesItsOwnInks_data()
@@ -177,12 +271,51 @@ void LowerLinesTest::aChangeOfFontOrColourDrawsAnew()
              one.labelShowing(time, background, QImage::Format_RGB32, 1));
 }
 
+void LowerLinesTest::aFontChangeRedrawsTheShownDigits_data()
+{
+    QTest::addColumn<Drawing>("drawing");
+    QTest::newRow("inks") << Drawing::Inks;
+    QTest::newRow("painter") << Drawing::Painter;
+}
+
+void LowerLinesTest::aFontChangeRedrawsTheShownDigits()
+{
+    // In the window: what it shows is what was repainted, not the whole
+    // widget drawn afresh.
+    QFETCH(Drawing, drawing);
+    const QByteArray painted = drawing == Drawing::Painter ? "1" : "";
+    qputenv("ZUNPOKO_PAINTED_LINES", painted);
+    InWindow in(11);
+    qunsetenv("ZUNPOKO_PAINTED_LINES");
+    QVERIFY(QTest::qWaitForWindowExposed(&in.window));
+    QCOMPARE(in.lines->drawing(), drawing);
+    in.window.controls().setLowerLine(in.player, "45.678");
+    QTRY_COMPARE(in.shownLine(), in.labelShowing(QStringLiteral("45.678")));
+
+    QFont font = in.lines->font();
+    font.setPointSizeF(font.pointSizeF() + 2);
+    font.setBold(true);
+    for (const QFont &changed : {font, overlappingDigits()}) {
+        in.repainted = QRegion();
+        in.lines->setFont(changed);
+        QTRY_VERIFY(!in.repainted.isEmpty());
+        QCOMPARE(in.shownLine(), in.labelShowing(QStringLiteral("45.678")));
+        // The next frame keeps the characters it begins with, in the new
+        // font, and repaints only the one that changed, measured in it.
+        in.repainted = QRegion();
+        in.window.controls().setLowerLine(in.player, "45.679");
+        QTRY_VERIFY(!in.repainted.isEmpty());
+        QCOMPARE(in.shownLine(), in.labelShowing(QStringLiteral("45.679")));
+        QVERIFY(in.repainted.boundingRect().width() < in.place.width() / 2);
+        in.window.controls().setLowerLine(in.player, "45.678");
+    }
+}
+
 void LowerLinesTest::aFontWithoutDigitsDrawsAsALabelDoes()
 {
     const QString family = QStringLiteral("Zunpoko No Digits");
-    QVERIFY(QFontDatabase::addApplicationFontFromData(fontWithoutDigits(family)) >= 0);
-    QFont font(family);
-    QVERIFY(QFontInfo(font).family() == family);
+    const QFont font = madeFont(family, fontWithoutDigits(family));
+    QVERIFY(font != QFont());
     OneLine one;
     one.lines.setFont(font);
     const QString time = QStringLiteral("12.345");
@@ -191,37 +324,45 @@ void LowerLinesTest::aFontWithoutDigitsDrawsAsALabelDoes()
     QCOMPARE(one.lineShowing(time, QImage::Format_RGB32, 1), label);
 }
 
+void LowerLinesTest::theEnvironmentChoosesThePainter()
+{
+    const QByteArray before = qgetenv("ZUNPOKO_PAINTED_LINES");
+    for (const auto &[value, drawing] : {std::pair("1", Drawing::Painter), std::pair("0", Drawing::Inks),
+                                         std::pair("", Drawing::Inks), std::pair("yes", Drawing::Inks)}) {
+        qputenv("ZUNPOKO_PAINTED_LINES", value);
+        QCOMPARE(LowerLines({kLine}).drawing(), drawing);
+    }
+    qunsetenv("ZUNPOKO_PAINTED_LINES");
+    QCOMPARE(LowerLines({kLine}).drawing(), Drawing::Inks);
+    if (!before.isNull())
+        qputenv("ZUNPOKO_PAINTED_LINES", before);
+}
+
+void LowerLinesTest::aFrameRepaintsOnlyWhatChanged_data()
+{
+    QTest::addColumn<Drawing>("drawing");
+    QTest::addColumn<bool>("overlapping");
+    QTest::newRow("inks") << Drawing::Inks << false;
+    QTest::newRow("painter") << Drawing::Painter << false;
+    QTest::newRow("inks, overlapping") << Drawing::Inks << true;
+    QTest::newRow("painter, overlapping") << Drawing::Painter << true;
+}
+
 void LowerLinesTest::aFrameRepaintsOnlyWhatChanged()
 {
-    FakeKeyClock clock;
-    Party party(clock);
-    MainWindow &window = party.window();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *lines = window.findChild<LowerLines *>(QStringLiteral("LowerLines"));
-    QVERIFY(lines);
-    struct Painted : QObject
-    {
-        QRegion region;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } paints;
-    lines->installEventFilter(&paints);
-
-    const int player = 17;
-    window.controls().setPanelColour(player, PanelColour::Running);
-    const QWidget *line = window.findChild<QWidget *>(QStringLiteral("Label2(%1)").arg(player));
-    const QRect place(line->mapTo(&window, QPoint()), line->size());
-    auto *store = window.backingStore();
-    QCOMPARE(store->paintDevice()->devType(), int(QInternal::Image));
-    const auto &shown = *static_cast<const QImage *>(store->paintDevice());
-    const qreal ratio = shown.devicePixelRatio();
-    OneLine reference;
-    reference.lines.setFont(lines->font());
+    QFETCH(Drawing, drawing);
+    QFETCH(bool, overlapping);
+    qputenv("ZUNPOKO_PAINTED_LINES", drawing == Drawing::Painter ? "1" : "0");
+    InWindow in(17);
+    qunsetenv("ZUNPOKO_PAINTED_LINES");
+    QVERIFY(QTest::qWaitForWindowExposed(&in.window));
+    QCOMPARE(in.lines->drawing(), drawing);
+    if (overlapping) {
+        in.repainted = QRegion();
+        in.lines->setFont(overlappingDigits());
+        QTRY_VERIFY(!in.repainted.isEmpty()); // the whole widget, in the new font
+    }
+    QCOMPARE(in.window.backingStore()->paintDevice()->devType(), int(QInternal::Image));
 
     const QStringList frames
         = {QStringLiteral("0.019"),  QStringLiteral("0.038"),  QStringLiteral("0.057"),  QStringLiteral("0.999"),
@@ -229,19 +370,16 @@ void LowerLinesTest::aFrameRepaintsOnlyWhatChanged()
            QStringLiteral("99.995"), QStringLiteral("100.014")};
     QString before;
     for (const QString &text : frames) {
-        paints.region = QRegion();
-        window.controls().setLowerLine(player, text.toStdString());
-        QTRY_VERIFY(!paints.region.isEmpty());
+        in.repainted = QRegion();
+        in.window.controls().setLowerLine(in.player, text.toStdString());
+        QTRY_VERIFY(!in.repainted.isEmpty());
         // No more than the characters that changed, within the line.
-        const QRect repainted = paints.region.boundingRect().translated(lines->pos());
-        QVERIFY2(place.contains(repainted), qPrintable(text));
-        if (before.size() == text.size() && before.left(2) == text.left(2))
-            QVERIFY2(repainted.width() < place.width() / 2, qPrintable(text));
+        const QRect repainted = in.repainted.boundingRect().translated(in.lines->pos());
+        QVERIFY2(in.place.contains(repainted), qPrintable(text));
+        if (!overlapping && before.size() == text.size() && before.left(2) == text.left(2))
+            QVERIFY2(repainted.width() < in.place.width() / 2, qPrintable(text));
         // What the window shows: exactly what a label shows of the text.
-        const QImage inWindow = shown.copy(QRect(place.topLeft() * ratio, place.size() * ratio));
-        QImage label = reference.labelShowing(text, kRunning, shown.format(), ratio);
-        label.setDevicePixelRatio(1);
-        QCOMPARE(inWindow, label);
+        QCOMPARE(in.shownLine(), in.labelShowing(text));
         before = text;
     }
 }
