@@ -72,16 +72,6 @@ QString typedForm(const QUrl &url)
     return shorter.toString();
 }
 
-// When the seat's phone was last heard, where the room tells it.
-template<typename Seat>
-std::optional<std::int64_t> lastHeard(const Seat &seat)
-{
-    if constexpr (requires { seat.lastHeardMicros; })
-        return seat.lastHeardMicros;
-    else
-        return std::nullopt;
-}
-
 } // namespace
 
 JoinWindow::JoinWindow(QWidget *parent)
@@ -226,9 +216,8 @@ void JoinWindow::showSeats()
     m_seats->clear();
     for (const PhoneSeat &seat : m_seatList) {
         QString text = QString(QLatin1Char(letterOf(seat.player))) + u'　' + (seat.connected ? kConnected : kAway);
-        const std::optional<std::int64_t> heard = lastHeard(seat);
-        if (now && heard && *now - *heard >= kQuietMicros)
-            text += kQuietFor.arg((*now - *heard) / 1'000'000);
+        if (now && *now - seat.lastHeardMicros >= kQuietMicros)
+            text += kQuietFor.arg((*now - seat.lastHeardMicros) / 1'000'000);
         auto *item = new QListWidgetItem(text, m_seats);
         item->setData(Qt::UserRole, seat.player);
         if (seat.player == selected)

@@ -26,18 +26,6 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-using RoomLog = std::function<void(std::string_view)>;
-
-// The room takes a log of what it refuses where it offers one.
-template<typename... Arguments>
-std::unique_ptr<PhoneRoom> makeRoom(RoomLog log, Arguments &&...arguments)
-{
-    if constexpr (std::is_constructible_v<PhoneRoom, Arguments..., RoomLog>)
-        return std::make_unique<PhoneRoom>(std::forward<Arguments>(arguments)..., std::move(log));
-    else
-        return std::make_unique<PhoneRoom>(std::forward<Arguments>(arguments)...);
-}
-
 std::string describe(const tcp::endpoint &endpoint)
 {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -58,8 +46,8 @@ public:
         : m_setup(std::move(setup))
         , m_acceptor(io)
         , m_ticker(io)
-        , m_room(makeRoom([this](std::string_view text) { log(text); }, *this, *m_setup.events, *m_setup.clock,
-                          m_setup.newSessionId))
+        , m_room(std::make_unique<PhoneRoom>(*this, *m_setup.events, *m_setup.clock, m_setup.newSessionId,
+                                             [this](std::string_view text) { log(text); }))
     {
     }
 
