@@ -1,0 +1,269 @@
+// The clock estimate offline, on simulated links and on exchanges recorded
+// from real pages (bench/clock_bias.sh).
+//
+//   zunpoko_clock_bench [simulate]      a table of simulated symmetric links
+//   zunpoko_clock_bench replay FILE...  recorded exchanges and touches
+//
+// simulate: phones exchanging as the page does (a request, the game's answer,
+// the report, the next request 250 ms after the answer came) over one link
+// shared by all of them, as on the test network: each direction delays every
+// packet by a base plus jitter (uniform, or wirefilter's, which sends packets
+// in the order they came, so that one waits behind a slower one before it);
+// a lost packet is sent again a retransmission timeout later and holds back
+// its connection's later ones. Each phone's clock runs 100 ppm fast and reads
+// to 0.1 ms. After a minute, toGame is asked at random instants; the figures
+// are its signed error (a bias shows as the mean) and its absolute p99, in ms.
+//
+// replay: each touch mapped through the exchanges its page had reported
+// before it, against its true instant.
+#include "clock_estimator.h"
+
+#include <nlohmann/json.hpp>
+
+#include <queue>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Figures
+{
+    std::vector<double> errors; // ms, signed
+    void add(double e) { errors.push_back(e); }
+    double mean() const
+    {
+        double sum = 0;
+        for (double e : errors)
+            sum += e;
+        return errors.empty() ? 0 : sum / static_cast<double>(errors.size());
+    }
+    double absolutePercentile(double p) const
+    {
+        std::vector<double> a;
+        for (double e : errors)
+            a.push_back(std::abs(e));
+        std::sort(a.begin(), a.end());
+        return a.empty()
+                   ? 0
+                   : a[std::min(a.size() - 1,
+                                static_cast<std::size_t>(std::lround(p / 100 * static_cast<double>(a.size() - 1))))];
+    }
+    double percentile(double p) const
+    {
+        std::vector<double> a = errors;
+        std::sort(a.begin(), a.end());
+        return a.empty()
+                   ? 0
+                   : a[std::min(a.size() - 1,
+                                static_cast<std::size_t>(std::lround(p / 100 * static_cast<double>(a.size() - 1))))];
+    }
+};
+
+struct LinkModel
+{
+    const char *name;
+    int phones;
+    double baseMs, jitterMs;
+    bool fifo;    // wirefilter's order: a packet never leaves before the one before it
+    double loss;  // share of packets lost each way
+    double drift; // phone seconds gained per game second
+};
+
+// Game time in microseconds drives everything.
+class LinkSimulation
+{
+public:
+    LinkSimulation(const LinkModel &model, unsigned seed)
+        : m_model(model)
+        , m_random(seed)
+    {
+        std::uniform_real_distribution<double> offset(-1e9, 1e9);
+        for (int i = 0; i < model.phones; ++i)
+            m_phones.push_back({offset(m_random), {}, 0, 0, 0});
+    }
+
+    Figures run(double warmMicros, double measureMicros)
+    {
+        std::uniform_real_distribution<double> phase(0, 250e3);
+        for (int i = 0; i < m_model.phones; ++i)
+            at(phase(m_random), [this, i] { request(i); });
+        std::uniform_real_distribution<double> gap(0, 2 * 1e6 / m_model.phones);
+        for (double t = warmMicros; t < warmMicros + measureMicros; t += gap(m_random))
+            at(t, [this, t] { sample(t); });
+        while (!m_events.empty() && m_events.top().time < warmMicros + measureMicros + 1e6) {
+            auto event = m_events.top();
+            m_events.pop();
+            m_now = event.time;
+            event.action();
+        }
+        return m_figures;
+    }
+
+private:
+    struct Phone
+    {
+        double offsetMicros; // game = phone / (1 + drift) + offset
+        ClockEstimator estimator;
+        double lastUpArrival, lastDownArrival; // in-order delivery per connection
+        double sentMs;
+    };
+    struct Event
+    {
+        double time;
+        std::uint64_t order;
+        std::function<void()> action;
+        bool operator<(const Event &other) const
+        {
+            return time != other.time ? time > other.time : order > other.order;
+        }
+    };
+
+    double phoneMs(int i, double game) const
+    {
+        const Phone &p = m_phones[static_cast<std::size_t>(i)];
+        return std::round((game - p.offsetMicros) * (1 + m_model.drift) / 100) / 10;
+    }
+    void at(double time, std::function<void()> action) { m_events.push({time, m_order++, std::move(action)}); }
+
+    // A packet entering a direction of the link now; arrive is called as it arrives.
+    void transmit(bool up, int phone, std::function<void()> arrive, bool data = true)
+    {
+        std::uniform_real_distribution<double> jitter(-m_model.jitterMs, m_model.jitterMs);
+        std::bernoulli_distribution lost(m_model.loss);
+        double entry = m_now;
+        // A lost data packet is sent again after the retransmission timeout.
+        while (data && lost(m_random))
+            entry += std::max(200e3, 3 * 2 * m_model.baseMs * 1000);
+        double leaves = entry + (m_model.baseMs + jitter(m_random)) * 1000;
+        double &last = up ? m_lastUp : m_lastDown;
+        if (m_model.fifo && entry == m_now) {
+            leaves = std::max(leaves, last);
+            last = leaves;
+        }
+        if (data) {
+            Phone &p = m_phones[static_cast<std::size_t>(phone)];
+            double &connection = up ? p.lastUpArrival : p.lastDownArrival;
+            leaves = std::max(leaves, connection);
+            connection = leaves;
+        }
+        at(leaves, std::move(arrive));
+    }
+
+    void request(int i)
+    {
+        const double sent = phoneMs(i, m_now);
+        transmit(true, i, [this, i, sent] {
+            const auto game = static_cast<std::int64_t>(std::llround(m_now));
+            transmit(false, i, [this, i, sent, game] {
+                const double received = phoneMs(i, m_now);
+                transmit(true, i, [this, i, sent, game, received] {
+                    m_phones[static_cast<std::size_t>(i)].estimator.add({sent, game, received});
+                    at(m_now + 40e3, [this, i] {
+                        transmit(
+                            false, i, [] {}, false);
+                    }); // the delayed ACK
+                });
+                at(m_now + 250e3, [this, i] { request(i); });
+            });
+        });
+    }
+
+    void sample(double t)
+    {
+        std::uniform_int_distribution<int> which(0, m_model.phones - 1);
+        const int i = which(m_random);
+        const Phone &p = m_phones[static_cast<std::size_t>(i)];
+        if (!p.estimator.ready())
+            return;
+        const double phone = (t - p.offsetMicros) * (1 + m_model.drift) / 1000;
+        m_figures.add((static_cast<double>(p.estimator.toGame(phone)) - t) / 1000);
+    }
+
+    LinkModel m_model;
+    std::mt19937_64 m_random;
+    std::vector<Phone> m_phones;
+    std::priority_queue<Event> m_events;
+    std::uint64_t m_order = 0;
+    double m_now = 0, m_lastUp = 0, m_lastDown = 0;
+    Figures m_figures;
+};
+
+int simulate()
+{
+    const LinkModel models[] = {
+        {"clean, 26 phones", 26, 0.2, 0.05, true, 0, 100e-6},
+        {"20 +- 10 uniform, 1 phone", 1, 20, 10, false, 0, 100e-6},
+        {"20 +- 10 uniform, 26 phones", 26, 20, 10, false, 0, 100e-6},
+        {"20 +- 10 wirefilter, 1 phone", 1, 20, 10, true, 0, 100e-6},
+        {"20 +- 10 wirefilter, 10 phones", 10, 20, 10, true, 0, 100e-6},
+        {"20 +- 10 wirefilter, 26 phones", 26, 20, 10, true, 0, 100e-6},
+        {"20 +- 10 wirefilter, 26 phones, 2% loss", 26, 20, 10, true, 0.02, 100e-6},
+        {"20 +- 10 wirefilter, 26 phones, no skew", 26, 20, 10, true, 0, 0},
+        {"100 +- 50 uniform, 1 phone", 1, 100, 50, false, 0, 100e-6},
+        {"100 +- 50 uniform, 26 phones, 2% loss", 26, 100, 50, false, 0.02, 100e-6},
+        {"100 +- 50 wirefilter, 1 phone", 1, 100, 50, true, 0, 100e-6},
+        {"100 +- 50 wirefilter, 10 phones", 10, 100, 50, true, 0, 100e-6},
+        {"100 +- 50 wirefilter, 26 phones", 26, 100, 50, true, 0, 100e-6},
+        {"100 +- 50 wirefilter, 26 phones, 2% loss", 26, 100, 50, true, 0.02, 100e-6},
+    };
+    std::printf("%-44s %8s %8s %8s %8s %6s\n", "link", "mean", "p1", "p99", "|p99|", "n");
+    for (const LinkModel &model : models) {
+        Figures all;
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            LinkSimulation simulation(model, seed);
+            const Figures f = simulation.run(60e6, 90e6);
+            all.errors.insert(all.errors.end(), f.errors.begin(), f.errors.end());
+        }
+        std::printf("%-44s %8.3f %8.3f %8.3f %8.3f %6zu\n", model.name, all.mean(), all.percentile(1),
+                    all.percentile(99), all.absolutePercentile(99), all.errors.size());
+    }
+    return 0;
+}
+
+int replay(int argc, char *argv[])
+{
+    for (int a = 2; a < argc; ++a) {
+        std::ifstream file(argv[a]);
+        const nlohmann::json dump = nlohmann::json::parse(file);
+        Figures figures, recorded;
+        for (const auto &[letter, phone] : dump.items()) {
+            std::vector<ClockExchange> exchanges;
+            for (const auto &e : phone["exchanges"])
+                exchanges.push_back({e[0].get<double>(), e[1].get<std::int64_t>(), e[2].get<double>()});
+            for (const auto &touch : phone["touches"]) {
+                const double phoneMs = touch[0].get<double>();
+                const auto truth = touch[1].get<double>();
+                ClockEstimator estimator;
+                for (const ClockExchange &e : exchanges) {
+                    if (e.receivedMs < phoneMs)
+                        estimator.add(e);
+                }
+                if (!estimator.ready())
+                    continue;
+                figures.add((static_cast<double>(estimator.toGame(phoneMs)) - truth) / 1000);
+                recorded.add((touch[2].get<double>() - truth) / 1000);
+            }
+        }
+        std::printf(
+            "%s: replayed mean %.3f p1 %.3f p99 %.3f |p99| %.3f; as recorded mean %.3f |p99| %.3f (%zu touches)\n",
+            argv[a], figures.mean(), figures.percentile(1), figures.percentile(99), figures.absolutePercentile(99),
+            recorded.mean(), recorded.absolutePercentile(99), figures.errors.size());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && std::string(argv[1]) == "replay")
+        return replay(argc, argv);
+    return simulate();
+}
