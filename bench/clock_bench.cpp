@@ -74,6 +74,9 @@ struct LinkModel
     bool fifo;    // wirefilter's order: a packet never leaves before the one before it
     double loss;  // share of packets lost each way
     double drift; // phone seconds gained per game second
+    // The game's kernel acknowledges each message at once with a packet of
+    // its own, ahead of the answer (as Linux does here, seen on the wire).
+    bool gameAcks = false;
 };
 
 // Game time in microseconds drives everything.
@@ -160,6 +163,9 @@ private:
     {
         const double sent = phoneMs(i, m_now);
         transmit(true, i, [this, i, sent] {
+            if (m_model.gameAcks)
+                transmit(
+                    false, i, [] {}, false);
             const auto game = static_cast<std::int64_t>(std::llround(m_now));
             transmit(false, i, [this, i, sent, game] {
                 const double received = phoneMs(i, m_now);
@@ -212,6 +218,12 @@ int simulate()
         {"100 +- 50 wirefilter, 10 phones", 10, 100, 50, true, 0, 100e-6},
         {"100 +- 50 wirefilter, 26 phones", 26, 100, 50, true, 0, 100e-6},
         {"100 +- 50 wirefilter, 26 phones, 2% loss", 26, 100, 50, true, 0.02, 100e-6},
+        {"20 +- 10 wirefilter, 1 phone, game acks", 1, 20, 10, true, 0, 100e-6, true},
+        {"20 +- 10 wirefilter, 26 phones, game acks", 26, 20, 10, true, 0, 100e-6, true},
+        {"20 +- 10 reordering, 26 phones, game acks", 26, 20, 10, false, 0, 100e-6, true},
+        {"100 +- 50 wirefilter, 1 phone, game acks", 1, 100, 50, true, 0, 100e-6, true},
+        {"100 +- 50 wirefilter, 26 phones, game acks", 26, 100, 50, true, 0, 100e-6, true},
+        {"100 +- 50 reordering, 26 phones, game acks", 26, 100, 50, false, 0, 100e-6, true},
     };
     std::printf("%-44s %8s %8s %8s %8s %6s\n", "link", "mean", "p1", "p99", "|p99|", "n");
     for (const LinkModel &model : models) {

@@ -4,7 +4,12 @@
 # with bench/clock_bias.py as the phones. Writes each case's recorded
 # exchanges and touches to OUTDIR/CASE.json. Needs root; run after a build.
 # Usage: bench/clock_bias.sh OUTDIR [PHONES [SECONDS [WARM [CASE...]]]]
-#   cases: clean 20 20loss 100 (default all four)
+#   cases: clean 20 20loss 100 (default all four), and 20-reordering and
+#   100-reordering: the same delays, drawn for each packet alone (wirefilter's
+#   -N: a packet may pass the one before it, which TCP puts back in order
+#   for the few that matter), where no packet's delay is the larger of its
+#   own and the one's before it
+# CLOCK_CAPTURE=1: the clock messages stamped on both hosts' wire too (bench/clock_ways.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,7 +29,7 @@ run_case() { # NAME [DELAY] [LOSS]
         log=$(mktemp)
         trap 'testnet_cleanup; rm -f "$log"' EXIT
         testnet_host game 1
-        testnet_host phone 2 ${2:-}
+        testnet_host phone 2 "${2:-}"
         [ -n "${3:-}" ] && testnet_loss phone "$3"
         ZUNPOKO_PHONE_PAGE=$root/phones/page/phone.html testnet_in game \
             timeout $((seconds + warm + 120)) "$host_program" 8765 $((seconds + warm + 100)) >"$log" &
@@ -50,6 +55,9 @@ for name in "${cases[@]}"; do
         20) run_case 20 20+10 ;;
         20loss) run_case 20loss 20+10 2 ;;
         100) run_case 100 100+50 ;;
+        # testnet.sh hands the delay to wirefilter's -d in quotes of its own.
+        20-reordering) run_case 20-reordering "20+10' '-N" ;;
+        100-reordering) run_case 100-reordering "100+50' '-N" ;;
         *) echo "unknown case $name" >&2; exit 2 ;;
     esac
 done

@@ -3,7 +3,8 @@
 answer of the phones' WebSockets that leaves or arrives, for telling a clock
 exchange's way on the wire from its ways through the game and the page. Run in
 a test network host's namespace for SECONDS; writes one JSON list to OUT:
-[realtime_s - monotonic_s, [[stamp_s, direction, port, kind, t0], ...]].
+[realtime_s - monotonic_s, [[stamp_s, direction, port, kind, t0], ...], counts]
+(counts: the phones' TCP segments by direction, with data and without).
 direction: "out" or "in"; port: the phone's TCP port; kind: "clock" (the
 request) or "answer". Needs root. Usage: clock_capture.py SECONDS OUT
 """
@@ -50,6 +51,7 @@ def main():
     s.settimeout(0.5)
     offset = time.time() - time.monotonic()
     rows = []
+    counts = {}  # TCP segments by direction, with and without data
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         try:
@@ -69,6 +71,8 @@ def main():
         payload = packet[tcp + (packet[tcp + 12] >> 4) * 4:14 + struct.unpack(">H", packet[16:18])[0]]
         port = dport if sport == 8765 else sport
         direction = "out" if address[2] == PACKET_OUTGOING else "in"
+        key = "%s %s" % (direction, "data" if payload else "ack")
+        counts[key] = counts.get(key, 0) + 1
         for data in frames(payload):
             try:
                 message = json.loads(data)
@@ -77,7 +81,7 @@ def main():
             if message.get("type") == "clock":
                 rows.append([stamp, direction, port, "clock" if sport != 8765 else "answer", message.get("t0")])
     with open(out, "w") as file:
-        json.dump([offset, rows], file)
+        json.dump([offset, rows, counts], file)
 
 
 if __name__ == "__main__":
