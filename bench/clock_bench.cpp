@@ -3,6 +3,7 @@
 //
 //   zunpoko_clock_bench [simulate]      a table of simulated symmetric links
 //   zunpoko_clock_bench replay FILE...  recorded exchanges and touches
+//   zunpoko_clock_bench cost            the time an exchange and a press take
 //
 // simulate: phones exchanging as the page does (a request, the game's answer,
 // the report, the next request 250 ms after the answer came) over one link
@@ -22,6 +23,7 @@
 
 #include <queue>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -273,8 +275,42 @@ int replay(int argc, char *argv[])
 
 } // namespace
 
+// What an exchange costs the game: adding one to a full history (which
+// tells whether it fits, refitting every few seconds), and a press's mapping.
+int cost()
+{
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> jitter(-50, 50);
+    ClockEstimator estimator;
+    double at = 0;
+    auto exchange = [&] {
+        at += 520;
+        const double up = 100 + jitter(random), down = 100 + jitter(random);
+        return ClockExchange{at, std::llround((at + up) * 1000), at + up + down};
+    };
+    for (int i = 0; i < 1000; ++i)
+        estimator.add(exchange());
+    constexpr int kRounds = 20000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        estimator.add(exchange());
+    const auto added = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (int i = 0; i < kRounds / 10; ++i) {
+        estimator.add(exchange());
+        sum += estimator.toGame(at);
+    }
+    const auto pressed = std::chrono::steady_clock::now();
+    const auto micros = [](auto d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    std::printf("add: %.2f us an exchange; add and map a press: %.2f us (%lld)\n", micros(added - start) / kRounds,
+                micros(pressed - added) / (kRounds / 10), static_cast<long long>(sum % 10));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc >= 2 && std::string(argv[1]) == "cost")
+        return cost();
     if (argc >= 2 && std::string(argv[1]) == "replay")
         return replay(argc, argv);
     return simulate();

@@ -4,8 +4,8 @@
 # with bench/clock_bias.py as the phones. Writes each case's recorded
 # exchanges and touches to OUTDIR/CASE.json. Needs root; run after a build.
 # Usage: bench/clock_bias.sh OUTDIR [PHONES [SECONDS [WARM [CASE...]]]]
-#   cases: clean 20 20loss 100 (default all four), and 20-reordering and
-#   100-reordering: the same delays, drawn for each packet alone (wirefilter's
+#   cases: clean 20 20loss 100 (default all four), and 20-reordering,
+#   20loss-reordering and 100-reordering: the same delays, drawn for each packet alone (wirefilter's
 #   -N: a packet may pass the one before it, which TCP puts back in order
 #   for the few that matter), where no packet's delay is the larger of its
 #   own and the one's before it
@@ -57,6 +57,7 @@ for name in "${cases[@]}"; do
         100) run_case 100 100+50 ;;
         # testnet.sh hands the delay to wirefilter's -d in quotes of its own.
         20-reordering) run_case 20-reordering "20+10' '-N" ;;
+        20loss-reordering) run_case 20loss-reordering "20+10' '-N" 2 ;;
         100-reordering) run_case 100-reordering "100+50' '-N" ;;
         *) echo "unknown case $name" >&2; exit 2 ;;
     esac
