@@ -241,12 +241,54 @@ int simulate()
     return 0;
 }
 
+// Another estimate, for comparison: each direction's lower envelope (the
+// line under all its points that lies highest at their mean time: the edge
+// of their lower convex hull there), the offset half the two envelopes'
+// difference. Exact for a way with a sharp floor alike in both directions.
+double envelopeOf(std::vector<std::pair<double, double>> points, double at)
+{
+    std::sort(points.begin(), points.end());
+    std::vector<std::pair<double, double>> hull;
+    for (const auto &p : points) {
+        while (hull.size() >= 2) {
+            const auto &a = hull[hull.size() - 2], &b = hull.back();
+            if ((b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first) <= 0)
+                hull.pop_back();
+            else
+                break;
+        }
+        hull.push_back(p);
+    }
+    double mean = 0;
+    for (const auto &p : points)
+        mean += p.first / static_cast<double>(points.size());
+    if (hull.size() == 1 || points.back().first - points.front().first < 10e6)
+        return std::min_element(points.begin(), points.end(), [](auto &a, auto &b) { return a.second < b.second; })
+            ->second;
+    std::size_t i = 1;
+    while (i + 1 < hull.size() && hull[i].first < mean)
+        ++i;
+    const auto &a = hull[i - 1], &b = hull[i];
+    return a.second + (b.second - a.second) / (b.first - a.first) * (at - a.first);
+}
+
+double envelopeToGame(const std::vector<ClockExchange> &exchanges, double phoneMs)
+{
+    std::vector<std::pair<double, double>> up, down;
+    for (const ClockExchange &e : exchanges) {
+        up.emplace_back(e.sentMs * 1000, static_cast<double>(e.gameMicros) - e.sentMs * 1000);
+        down.emplace_back(e.receivedMs * 1000, e.receivedMs * 1000 - static_cast<double>(e.gameMicros));
+    }
+    const double at = phoneMs * 1000;
+    return at + (envelopeOf(up, at) - envelopeOf(down, at)) / 2;
+}
+
 int replay(int argc, char *argv[])
 {
     for (int a = 2; a < argc; ++a) {
         std::ifstream file(argv[a]);
         const nlohmann::json dump = nlohmann::json::parse(file);
-        Figures figures, recorded;
+        Figures figures, recorded, envelope;
         for (const auto &[letter, phone] : dump.items()) {
             std::vector<ClockExchange> exchanges;
             for (const auto &e : phone["exchanges"])
@@ -255,20 +297,27 @@ int replay(int argc, char *argv[])
                 const double phoneMs = touch[0].get<double>();
                 const auto truth = touch[1].get<double>();
                 ClockEstimator estimator;
+                std::vector<ClockExchange> kept;
                 for (const ClockExchange &e : exchanges) {
-                    if (e.receivedMs < phoneMs)
+                    if (e.receivedMs < phoneMs) {
                         estimator.add(e);
+                        kept.push_back(e);
+                    }
                 }
                 if (!estimator.ready())
                     continue;
+                if (kept.size() > ClockEstimator::kMaxExchanges)
+                    kept.erase(kept.begin(), kept.end() - ClockEstimator::kMaxExchanges);
+                envelope.add((envelopeToGame(kept, phoneMs) - truth) / 1000);
                 figures.add((static_cast<double>(estimator.toGame(phoneMs)) - truth) / 1000);
                 recorded.add((touch[2].get<double>() - truth) / 1000);
             }
         }
-        std::printf(
-            "%s: replayed mean %.3f p1 %.3f p99 %.3f |p99| %.3f; as recorded mean %.3f |p99| %.3f (%zu touches)\n",
-            argv[a], figures.mean(), figures.percentile(1), figures.percentile(99), figures.absolutePercentile(99),
-            recorded.mean(), recorded.absolutePercentile(99), figures.errors.size());
+        std::printf("%s: replayed mean %.3f p1 %.3f p99 %.3f |p99| %.3f; as recorded mean %.3f |p99| %.3f; lower "
+                    "envelopes mean %.3f |p99| %.3f (%zu touches)\n",
+                    argv[a], figures.mean(), figures.percentile(1), figures.percentile(99),
+                    figures.absolutePercentile(99), recorded.mean(), recorded.absolutePercentile(99), envelope.mean(),
+                    envelope.absolutePercentile(99), figures.errors.size());
     }
     return 0;
 }
