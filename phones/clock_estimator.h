@@ -62,9 +62,10 @@ public:
     // the last exchange). True when not ready.
     bool fitsArrival(double phoneMs, std::int64_t arrivalMicros) const;
     // Whether the estimate holds an exchange the phone began at or after
-    // phoneMs: a phone's clock that stood still or stepped before that time
-    // has restarted the estimate, so its mapping of phoneMs is of the clock
-    // as it is.
+    // phoneMs. A clock that stood still reads on from its last exchange, and
+    // the next one restarts the estimate: a press mapped before its arrival
+    // allows and not exchanged since may be of a clock that stood still, and
+    // once exchanged since, its mapping is of the clock as it is.
     bool exchangedSince(double phoneMs) const;
 
     bool ready() const { return !m_exchanges.empty(); }
