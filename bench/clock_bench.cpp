@@ -230,7 +230,7 @@ int simulate()
     std::printf("%-44s %8s %8s %8s %8s %6s\n", "link", "mean", "p1", "p99", "|p99|", "n");
     for (const LinkModel &model : models) {
         Figures all;
-        for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (unsigned seed = 1; seed <= 10; ++seed) {
             LinkSimulation simulation(model, seed);
             const Figures f = simulation.run(60e6, 90e6);
             all.errors.insert(all.errors.end(), f.errors.begin(), f.errors.end());
