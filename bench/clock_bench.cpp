@@ -23,12 +23,14 @@
 
 #include <queue>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,16 +285,49 @@ double envelopeToGame(const std::vector<ClockExchange> &exchanges, double phoneM
     return at + (envelopeOf(up, at) - envelopeOf(down, at)) / 2;
 }
 
+// Phone clocks standing still that long, or stepping forward (negative), in ms.
+constexpr double kSteps[] = {1000, 5000, 20000, -400, -3000};
+
 int replay(int argc, char *argv[])
 {
     for (int a = 2; a < argc; ++a) {
         std::ifstream file(argv[a]);
         const nlohmann::json dump = nlohmann::json::parse(file);
         Figures figures, recorded, envelope;
+        std::uint64_t restarts = 0;
+        int phones = 0;
+        std::array<int, std::size(kSteps)> steppedRight{};
         for (const auto &[letter, phone] : dump.items()) {
             std::vector<ClockExchange> exchanges;
             for (const auto &e : phone["exchanges"])
                 exchanges.push_back({e[0].get<double>(), e[1].get<std::int64_t>(), e[2].get<double>()});
+            // A page's whole history, for restarts no clock made.
+            ClockEstimator whole;
+            for (const ClockExchange &e : exchanges)
+                whole.add(e);
+            restarts += whole.epoch();
+            // The same history with the phone's clock standing still (or
+            // stepping forward, for a negative time) halfway through it.
+            for (std::size_t k = 0; k < std::size(kSteps); ++k) {
+                const double middle = (exchanges.front().sentMs + exchanges.back().sentMs) / 2;
+                ClockEstimator stepped;
+                std::optional<bool> atOnce;
+                for (const ClockExchange &e : exchanges) {
+                    if (e.sentMs >= middle && e.sentMs < middle + std::max(kSteps[k], 0.0))
+                        continue; // asleep
+                    ClockExchange shifted = e;
+                    if (e.sentMs >= middle) {
+                        shifted.sentMs -= kSteps[k];
+                        shifted.receivedMs -= kSteps[k];
+                    }
+                    const auto before = stepped.epoch();
+                    stepped.add(shifted);
+                    if (e.sentMs >= middle && !atOnce)
+                        atOnce = stepped.epoch() == before + 1;
+                }
+                steppedRight[k] += stepped.epoch() == 1 && atOnce.value_or(false);
+            }
+            ++phones;
             for (const auto &touch : phone["touches"]) {
                 const double phoneMs = touch[0].get<double>();
                 const auto truth = touch[1].get<double>();
@@ -314,10 +349,15 @@ int replay(int argc, char *argv[])
             }
         }
         std::printf("%s: replayed mean %.3f p1 %.3f p99 %.3f |p99| %.3f; as recorded mean %.3f |p99| %.3f; lower "
-                    "envelopes mean %.3f |p99| %.3f (%zu touches)\n",
+                    "envelopes mean %.3f |p99| %.3f (%zu touches); restarts %llu\n",
                     argv[a], figures.mean(), figures.percentile(1), figures.percentile(99),
                     figures.absolutePercentile(99), recorded.mean(), recorded.absolutePercentile(99), envelope.mean(),
-                    envelope.absolutePercentile(99), figures.errors.size());
+                    envelope.absolutePercentile(99), figures.errors.size(), static_cast<unsigned long long>(restarts));
+        std::printf("  phones restarted once, at their first exchange after the clock stood still 1, 5, 20 s or "
+                    "stepped forward 0.4, 3 s:");
+        for (int right : steppedRight)
+            std::printf(" %d", right);
+        std::printf(" of %d\n", phones);
     }
     return 0;
 }
