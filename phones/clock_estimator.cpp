@@ -83,23 +83,66 @@ Way quickest(const std::vector<Point> &points)
 
 void ClockEstimator::add(const ClockExchange &exchange)
 {
+    if (!fits(exchange)) {
+        m_exchanges.clear();
+        m_fit.reset();
+        ++m_epoch;
+    }
     m_exchanges.push_back(exchange);
     if (m_exchanges.size() > kMaxExchanges)
         m_exchanges.pop_front();
-    m_fit.reset();
+    m_fitCurrent = false;
 }
 
 void ClockEstimator::reset()
 {
     m_exchanges.clear();
     m_fit.reset();
+    m_fitCurrent = false;
+    ++m_epoch;
 }
 
 const ClockEstimator::Fit &ClockEstimator::fitted() const
 {
-    if (!m_fit)
+    if (!m_fit || !m_fitCurrent) {
         m_fit = fit();
+        m_fitCurrent = true;
+        m_fitAtMs = m_exchanges.back().receivedMs;
+    }
     return *m_fit;
+}
+
+const ClockEstimator::Fit &ClockEstimator::recentFit(double phoneMs) const
+{
+    constexpr double kRecentMs = 5000;
+    if (m_fit && std::abs(phoneMs - m_fitAtMs) <= kRecentMs)
+        return *m_fit;
+    return fitted();
+}
+
+bool ClockEstimator::fits(const ClockExchange &exchange) const
+{
+    if (!ready())
+        return true;
+    const Fit &lines = recentFit(exchange.sentMs);
+    const auto game = static_cast<double>(exchange.gameMicros);
+    return game >= map(lines, exchange.sentMs * 1000.0) - stepLimitMicros(exchange.sentMs)
+           && game <= map(lines, exchange.receivedMs * 1000.0) + stepLimitMicros(exchange.receivedMs);
+}
+
+bool ClockEstimator::fitsArrival(double phoneMs, std::int64_t arrivalMicros) const
+{
+    return !ready() || map(fitted(), phoneMs * 1000.0) - stepLimitMicros(phoneMs) <= static_cast<double>(arrivalMicros);
+}
+
+bool ClockEstimator::exchangedSince(double phoneMs) const
+{
+    return ready() && m_exchanges.back().sentMs >= phoneMs;
+}
+
+double ClockEstimator::stepLimitMicros(double phoneMs) const
+{
+    return 2 * boundMicros(phoneMs) + kStepFloorMicros;
 }
 
 ClockEstimator::Fit ClockEstimator::fit() const
@@ -133,8 +176,11 @@ double ClockEstimator::rate() const
 
 std::int64_t ClockEstimator::toGame(double phoneMs) const
 {
-    const Fit &lines = fitted();
-    const double at = phoneMs * 1000.0;
+    return std::llround(map(fitted(), phoneMs * 1000.0));
+}
+
+double ClockEstimator::map(const Fit &lines, double at) const
+{
     const double estimate = at + (lines.up(at) - lines.down(at)) / 2;
     const double rate = 1.0 + lines.drift;
     // Every exchange says the game's clock read its time after the phone
@@ -148,7 +194,7 @@ std::int64_t ClockEstimator::toGame(double phoneMs) const
         earliest = std::max(earliest, game - (received - at) * rate - slack);
         latest = std::min(latest, game + (at - sent) * rate + slack);
     }
-    return std::llround(earliest <= latest ? std::clamp(estimate, earliest, latest) : estimate);
+    return earliest <= latest ? std::clamp(estimate, earliest, latest) : estimate;
 }
 
 double ClockEstimator::boundMicros(double phoneMs) const

@@ -25,6 +25,11 @@ struct ClockExchange
 // and half their difference is the offset, with only the difference of the
 // two directions' usual ways unseen. Over the first seconds, too few for a
 // slope, each direction is taken at its quickest way.
+//
+// A phone's clock may stand still (the device suspended) or step: an exchange
+// whose answer lies outside its own window, as the estimate maps it, by more
+// than the estimate can be wrong, no longer fits the exchanges before it, and
+// the estimate starts afresh from that exchange (a new epoch).
 class ClockEstimator
 {
 public:
@@ -35,9 +40,33 @@ public:
     static constexpr double kMaxDrift = 1000e-6;
     // The page's clock reads to a tenth of a millisecond.
     static constexpr double kResolutionMicros = 100;
+    // Beyond twice the bound, what a step of the phone's clock must exceed to
+    // be seen: never a link's jitter, always a suspended phone's pause.
+    static constexpr double kStepFloorMicros = 25'000;
 
+    // Starts afresh from the exchange when it does not fit (see fits).
     void add(const ClockExchange &exchange);
+    // Forgets every exchange; a new epoch.
     void reset();
+
+    // Counts the estimate's restarts: presses mapped in one epoch and timed
+    // from each other share the phone's clock as the estimate knew it.
+    std::uint64_t epoch() const { return m_epoch; }
+    // Whether the game's answer lies within the exchange's window, mapped
+    // through the estimate, up to twice the bound plus kStepFloorMicros; true
+    // when not ready.
+    bool fits(const ClockExchange &exchange) const;
+    // Whether a message the phone sent at phoneMs can have arrived at the
+    // game's arrivalMicros: false when it maps beyond its arrival by more
+    // than the estimate can be wrong (the phone's clock stepped forward since
+    // the last exchange). True when not ready.
+    bool fitsArrival(double phoneMs, std::int64_t arrivalMicros) const;
+    // Whether the estimate holds an exchange the phone began at or after
+    // phoneMs. A clock that stood still reads on from its last exchange, and
+    // the next one restarts the estimate: a press mapped before its arrival
+    // allows and not exchanged since may be of a clock that stood still, and
+    // once exchanged since, its mapping is of the clock as it is.
+    bool exchangedSince(double phoneMs) const;
 
     bool ready() const { return !m_exchanges.empty(); }
     // Only when ready.
@@ -68,8 +97,19 @@ private:
     // Fitted when first asked for after a change: exchanges come several
     // times a second, presses seldom.
     const Fit &fitted() const;
+    // For telling whether an exchange fits, a fit made over the last few
+    // seconds serves: what it may be wrong by is far below the thresholds.
+    const Fit &recentFit(double phoneMs) const;
     Fit fit() const;
+    // The fitted mapping held inside every exchange's window, in microseconds.
+    double map(const Fit &lines, double atMicros) const;
+    // What a mapping through the estimate can be wrong by before the phone's
+    // clock is taken to have stepped.
+    double stepLimitMicros(double phoneMs) const;
 
     std::deque<ClockExchange> m_exchanges;
+    std::uint64_t m_epoch = 0;
     mutable std::optional<Fit> m_fit;
+    mutable bool m_fitCurrent = false;
+    mutable double m_fitAtMs = 0; // the latest exchange's receiving time when the fit was made
 };

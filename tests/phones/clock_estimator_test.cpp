@@ -6,6 +6,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -35,14 +36,18 @@ public:
     }
 
     double phoneMs(double gameMicros) const { return (gameMicros / 1000.0 - m_link.offsetMs) * (1.0 + m_link.drift); }
+    // The phone's clock from now on reads as if it had stood still that long
+    // (a suspended phone), or, for a negative time, stepped forward.
+    void standStill(double ms) { m_link.offsetMs += ms; }
     double gameMicros(double phoneMs) const { return (phoneMs / (1.0 + m_link.drift) + m_link.offsetMs) * 1000.0; }
 
     // An exchange begun at a game time; the page's clock reads to 0.1 ms.
-    ClockExchange exchange(double gameMicrosAtSend)
+    // Held up by that much more on the way up: a cut link, the request sent again once it is whole.
+    ClockExchange exchange(double gameMicrosAtSend, double heldMs = 0)
     {
         std::uniform_real_distribution<double> jitter(-m_link.jitterMs, m_link.jitterMs);
         std::bernoulli_distribution lost(m_link.lossy);
-        const double up = (m_link.upMs + jitter(m_random) + (lost(m_random) ? 200 : 0)) * 1000.0;
+        const double up = (m_link.upMs + jitter(m_random) + (lost(m_random) ? 200 : 0) + heldMs) * 1000.0;
         const double down = (m_link.downMs + jitter(m_random) + (lost(m_random) ? 200 : 0)) * 1000.0;
         return {std::round(phoneMs(gameMicrosAtSend) * 10) / 10, std::llround(gameMicrosAtSend + up),
                 std::round(phoneMs(gameMicrosAtSend + up + down) * 10) / 10};
@@ -98,6 +103,112 @@ const Link kLinks[] = {
 INSTANTIATE_TEST_SUITE_P(Links, ClockEstimatorTest, ::testing::ValuesIn(kLinks),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// Ten minutes of exchanges, a phone pressing now and then, and the link cut
+// for 5 s in the middle (the request made then arrives when it is whole):
+// nothing a link does is taken for the phone's clock stepping.
+TEST_P(ClockEstimatorTest, NoLinkRestartsTheEstimate)
+{
+    const std::uint64_t epoch = estimator.epoch();
+    double at = 10e6;
+    for (int i = 0; i < 2400; ++i) {
+        const bool cut = i == 1200;
+        estimator.add(simulation.exchange(at, cut ? 5000 : 0));
+        at += cut ? 5.25e6 : 250e3;
+        if (i % 37 == 0)
+            estimator.toGame(simulation.phoneMs(at));
+        ASSERT_EQ(estimator.epoch(), epoch) << "restarted at exchange " << i;
+    }
+    const double phone = simulation.phoneMs(at);
+    EXPECT_LE(std::abs(static_cast<double>(estimator.toGame(phone)) - at), estimator.boundMicros(phone) + 100);
+}
+
+// A phone whose clock stood still while it slept (no exchange meanwhile), or
+// stepped: the first exchange after it restarts the estimate, from which the
+// phone's touches map within their bound, and the minute after it is as good
+// as before.
+struct Sleep
+{
+    const char *name;
+    double stillMs;      // the phone's clock's step back (forward when negative)
+    double asleepMicros; // the game's time without exchanges
+};
+
+void PrintTo(const Sleep &sleep, std::ostream *os)
+{
+    *os << sleep.name;
+}
+
+const Sleep kSleeps[] = {
+    {"StoodStill1s", 1000, 1e6},        {"StoodStill5s", 5000, 5e6},          {"StoodStill20s", 20000, 20e6},
+    {"SteppedForward3s", -3000, 250e3}, {"SteppedForward400ms", -400, 250e3}, {"SteppedBack2s", 2000, 250e3},
+};
+
+class ClockEstimatorSleepTest : public ::testing::TestWithParam<std::tuple<Link, Sleep>>
+{
+};
+
+TEST_P(ClockEstimatorSleepTest, RestartsAtTheFirstExchangeAfterTheClockStepped)
+{
+    const auto &[link, sleep] = GetParam();
+    Simulation simulation(link);
+    ClockEstimator estimator;
+    double at = 10e6;
+    for (int i = 0; i < 240; ++i, at += 250e3)
+        estimator.add(simulation.exchange(at));
+    const std::uint64_t epoch = estimator.epoch();
+
+    simulation.standStill(sleep.stillMs);
+    at += sleep.asleepMicros;
+    // A touch as the phone wakes, its press sent before any exchange.
+    const double touch = std::round(simulation.phoneMs(at) * 10) / 10;
+    const auto arrival = std::llround(at + link.upMs * 1000);
+    // A clock stepped back reads as it did before its last exchanges: only
+    // the next exchange tells (a clock that stood still reads on from them).
+    EXPECT_EQ(estimator.exchangedSince(touch), sleep.asleepMicros < 1e6 && sleep.stillMs > 0);
+    EXPECT_EQ(estimator.fitsArrival(touch, arrival), sleep.stillMs > 0)
+        << "a clock stepped forward maps the touch past its own arrival";
+
+    estimator.add(simulation.exchange(at));
+    EXPECT_EQ(estimator.epoch(), epoch + 1);
+    EXPECT_TRUE(estimator.exchangedSince(touch));
+    EXPECT_TRUE(estimator.fitsArrival(touch, arrival));
+    at += 250e3;
+    const double woken = simulation.phoneMs(at);
+    EXPECT_LE(std::abs(static_cast<double>(estimator.toGame(woken)) - at), estimator.boundMicros(woken) + 100);
+    EXPECT_DOUBLE_EQ(estimator.rate(), 1.0) << "nothing of the rate before the step is kept";
+
+    for (int i = 0; i < 240; ++i, at += 250e3)
+        estimator.add(simulation.exchange(at));
+    EXPECT_EQ(estimator.epoch(), epoch + 1);
+    const double later = simulation.phoneMs(at);
+    const double error = static_cast<double>(estimator.toGame(later)) - at;
+    EXPECT_LE(std::abs(error), estimator.boundMicros(later) + 100);
+    EXPECT_LE(std::abs(error), link.jitterMs * 1000 + 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sleeps, ClockEstimatorSleepTest,
+                         ::testing::Combine(::testing::Values(kLinks[0], kLinks[4], kLinks[5]),
+                                            ::testing::ValuesIn(kSleeps)),
+                         [](const auto &row) {
+                             return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
+                         });
+
+TEST(ClockEstimator, AnExchangeFitsWhereItsAnswerLiesInItsWindow)
+{
+    ClockEstimator estimator;
+    EXPECT_TRUE(estimator.fits({0.0, 123, 1.0})) << "anything fits before the first exchange";
+    estimator.add({1000.0, 5'000'500, 1001.0}); // game = phone + 4000 ms, to half a millisecond
+    const std::uint64_t epoch = estimator.epoch();
+    // Twice the bound (0.7 ms) plus 25 ms either side of the window [6'000, 6'010] ms.
+    EXPECT_TRUE(estimator.fits({2000.0, 6'000'000 + 10 * 1000 + 25'000, 2010.0}));
+    EXPECT_FALSE(estimator.fits({2000.0, 6'000'000 + 10 * 1000 + 27'000, 2010.0}));
+    EXPECT_TRUE(estimator.fits({2000.0, 6'000'000 - 25'000, 2010.0}));
+    EXPECT_FALSE(estimator.fits({2000.0, 6'000'000 - 27'000, 2010.0}));
+    EXPECT_EQ(estimator.epoch(), epoch) << "asking changes nothing";
+    estimator.reset();
+    EXPECT_EQ(estimator.epoch(), epoch + 1);
+}
+
 TEST(ClockEstimator, SymmetricExchangeGivesTheOffsetExactly)
 {
     ClockEstimator estimator;
@@ -138,6 +249,36 @@ TEST(ClockEstimator, AFewNoisyExchangesStretchNoInterval)
     estimator.add({3000.0, 3'005'000, 3020.0});
     estimator.add({6000.0, 6'010'000, 6020.0});
     EXPECT_NEAR(estimator.rate(), 1.0, 200e-6);
+}
+
+// Over a few seconds of exchanges the slopes are their jitter: no drift is
+// fitted, or an interval measured on the phone's clock would be stretched by it.
+TEST(ClockEstimator, FitsNoDriftFromAFewSecondsOfExchanges)
+{
+    for (double seconds : {1.0, 3.0, 9.0}) {
+        Simulation simulation({"Jittery", 777, 0, 1, 1, 0.5, 0});
+        ClockEstimator estimator;
+        for (double at = 1e6; at < 1e6 + seconds * 1e6; at += 100e3)
+            estimator.add(simulation.exchange(at));
+        EXPECT_NEAR(estimator.rate(), 1.0, 5e-6) << seconds << " s of exchanges; 30 s stretched by 0.15 ms at most";
+    }
+}
+
+// The estimate follows the exchanges made after a press: a phone pressing
+// every few seconds for a minute and a half, its clock 300 ppm fast, is mapped
+// as well at its last press as the exchanges allow, and its rate is known.
+TEST(ClockEstimator, RenewsTheFitAsExchangesCome)
+{
+    Simulation simulation({"Drifting", 4321, 300e-6, 2, 2, 0.5, 0});
+    ClockEstimator estimator;
+    double at = 1e6;
+    for (int press = 0; press < 18; ++press) {
+        for (int i = 0; i < 20; ++i, at += 250e3)
+            estimator.add(simulation.exchange(at));
+        const double phone = simulation.phoneMs(at);
+        EXPECT_NEAR(static_cast<double>(estimator.toGame(phone)), at, 2500) << "press " << press;
+    }
+    EXPECT_NEAR(estimator.rate(), 1 / (1 + 300e-6), 20e-6);
 }
 
 TEST(ClockEstimator, KeepsABoundedHistoryAndForgetsOnReset)
