@@ -273,7 +273,14 @@ void PhoneRoom::clockReport(Session &session, const ClockReportMessage &message)
         return;
     }
     PhoneClock &clock = session.clock();
+    const std::uint64_t estimate = clock.estimator.epoch();
     clock.estimator.add({message.sentMs, message.gameMicros, message.receivedMs});
+    if (clock.estimator.epoch() != estimate) {
+        // The phone's clock stood still (the phone slept) or stepped: presses
+        // on either side of that share no clock, so none is timed from another.
+        clock.epoch = session.nextEpoch++;
+        log("a phone's clock no longer fits its exchanges: its estimate starts afresh");
+    }
     clock.lastPhoneMs = message.receivedMs;
     const std::int64_t now = m_clock.now();
     const double trip = (message.receivedMs - message.sentMs) * 1000.0;
@@ -320,6 +327,13 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
         return;
     }
     const std::int64_t now = m_clock.now();
+    // A clock that stepped forward since the last exchange maps beyond what
+    // its arrival allows; the next exchange restarts the estimate, and the
+    // page sends the press again.
+    if (!clock.estimator.fitsArrival(message.phoneMs, now)) {
+        refuse(connection, PhoneError::ClockUnknown);
+        return;
+    }
     std::int64_t at = clock.estimator.toGame(message.phoneMs);
     if (at > now + kFutureToleranceMicros) {
         settle(session, message.seq, PhoneError::PressFromTheFuture);
@@ -330,6 +344,13 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
     const double bound = clock.estimator.boundMicros(message.phoneMs);
     const double allowance = std::min(clock.linkMicros(now) + bound, kMaxLinkMicros) + kPressMarginMicros;
     const std::int64_t earliest = std::max<std::int64_t>(now - std::llround(allowance), 2);
+    // Mapped too early and not exchanged since: the phone may have slept with
+    // its clock standing still. Once an exchange has confirmed or restarted
+    // the estimate, the resent press maps as the clock now is.
+    if (at < earliest && !clock.estimator.exchangedSince(message.phoneMs)) {
+        refuse(connection, PhoneError::ClockUnknown);
+        return;
+    }
     session.acked = message.seq;
     m_handed.push_back({session.player, message.seq, session.id});
     if (m_handed.size() > kPressesKept)

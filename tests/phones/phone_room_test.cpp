@@ -95,7 +95,7 @@ protected:
         }
         clock.advanceMs(ms % 250);
     }
-    double phoneNowMs() const { return static_cast<double>(clock.micros) / 1000.0 - 3000.0; }
+    double phoneNowMs() const { return static_cast<double>(clock.micros) / 1000.0 - phoneBehindMs; }
     json press(const char *letter, std::uint64_t seq, double phoneMs, std::uint64_t round = 1)
     {
         return {{"type", "press"}, {"letter", letter}, {"seq", seq}, {"round", round}, {"t", phoneMs}};
@@ -119,6 +119,7 @@ protected:
         return {{"type", "letters"}, {"taken", taken}, {"full", full}};
     }
 
+    double phoneBehindMs = 3000; // how far the phone's clock reads behind the game's
     FakeClock clock;
     FakeTransport transport;
     RecordingEvents events;
@@ -574,8 +575,8 @@ const BadCase kBadCases[] = {
     {"NegativeTime", R"({"type":"press","letter":"B","seq":2,"round":1,"t":-5})", "bad message", "bad press"},
     {"TimeBeyondTenYears", R"({"type":"press","letter":"B","seq":2,"round":1,"t":4e11})", "bad message", "bad press"},
     {"TimeNotFinite", R"({"type":"press","letter":"B","seq":2,"round":1,"t":1e400})", "bad message", ""},
-    {"FromTheFuture", R"({"type":"press","letter":"B","seq":2,"round":1,"t":4.7e7})", "press from the future",
-     "press 2"},
+    // Far past its arrival: a clock that stepped, left for an exchange to restart the estimate.
+    {"FromTheFuture", R"({"type":"press","letter":"B","seq":2,"round":1,"t":4.7e7})", "clock unknown", "refused"},
     {"SequenceZero", R"({"type":"press","letter":"B","seq":0,"round":1,"t":1})", "bad message", "bad press"},
     {"SequenceNegative", R"({"type":"press","letter":"B","seq":-2,"round":1,"t":1})", "bad message", "bad press"},
     {"SequenceFractional", R"({"type":"press","letter":"B","seq":2.5,"round":1,"t":1})", "bad message", "bad press"},
@@ -639,6 +640,50 @@ TEST_F(PhoneRoomTest, AClockReportCountsOnceAndOnlyForTheLastAnswer)
 // The earliest time a press's arrival explains: its arrival less the link's
 // slowest recent round trip (or its quickest, with few recent), the
 // estimate's bound and the page's margin; never more than the room allows.
+struct SleepCase
+{
+    const char *name;
+    double stepMs; // the phone's clock falls behind by this much (it stood still), or ahead when negative
+};
+
+class SleepingPhoneTest : public PhoneRoomTest, public ::testing::WithParamInterface<SleepCase>
+{
+};
+
+// A phone asleep between rounds: its clock stands still (or, set anew, steps)
+// while the estimate still holds the exchanges before. Its first press after
+// waking waits for one exchange, then acts at its touch, never at a time
+// mapped through the old clock, and is timed from nothing before the sleep.
+TEST_P(SleepingPhoneTest, PlaysItsNextRoundWithinOneExchangeOfWaking)
+{
+    join(1, "B");
+    playFor(1, 20'000);
+    room.showRound(1);
+    const std::uint64_t before = (say(1, press("B", 1, phoneNowMs() - 10)), events.presses.at(0).clockEpoch);
+
+    clock.advanceMs(30'000); // asleep, no exchanges
+    phoneBehindMs += GetParam().stepMs;
+    const double touch = phoneNowMs() - 20;
+    say(1, press("B", 2, touch));
+    EXPECT_EQ(events.presses.size(), 1u) << "no press through the clock as it was before the sleep";
+    EXPECT_EQ(lastError(1), "clock unknown");
+    EXPECT_TRUE(lastOf(1, "ack").at("seq") == 1) << "left unanswered, so that the page sends it again";
+
+    exchange(1);
+    say(1, press("B", 2, touch));
+    ASSERT_EQ(events.presses.size(), 2u);
+    const PhonePress &woken = events.presses[1];
+    EXPECT_NEAR(static_cast<double>(woken.gameMicros), static_cast<double>(clock.micros) - 20'000, 1'500);
+    EXPECT_GE(woken.earliestMicros, 0);
+    EXPECT_LE(woken.earliestMicros, woken.gameMicros) << "not late: the touch is where the fresh estimate puts it";
+    EXPECT_NE(woken.clockEpoch, before) << "no span is timed across the sleep";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, SleepingPhoneTest,
+                         ::testing::Values(SleepCase{"StoodStill1s", 1'000}, SleepCase{"StoodStill20s", 20'000},
+                                           SleepCase{"SteppedForward3s", -3'000}, SleepCase{"SteppedBack2s", 2'000}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
 struct AllowanceCase
 {
     const char *name;
@@ -663,7 +708,8 @@ TEST_P(AllowanceTest, BoundsHowEarlyAPressMayLie)
     }
     clock.micros = pressAt;
     room.showRound(1);
-    say(1, press("B", 1, phoneNowMs() - 5000));
+    // Claimed before every exchange was sent, so that the exchanges vouch for the clock it is stamped on.
+    say(1, press("B", 1, phoneNowMs() - 6000));
     ASSERT_EQ(events.presses.size(), 1u);
     const PhonePress &pressed = events.presses[0];
     const double allowance = GetParam().capped
@@ -754,6 +800,9 @@ TEST_F(ForgedTimeTest, ResentAfterAFakedReconnect)
     room.disconnected(1);
     clock.advanceMs(1600);
     hello(2, session);
+    say(2, press("B", 2, startPhone + kTarget / 1000.0));
+    EXPECT_EQ(lastError(2), "clock unknown") << "not exchanged since its time: perhaps a clock that stood still";
+    exchange(2);
     const std::int64_t arrival = clock.micros;
     say(2, press("B", 2, startPhone + kTarget / 1000.0));
     expectGainsAtMostTheAllowance(arrival);
@@ -768,19 +817,31 @@ TEST_F(ForgedTimeTest, AnHonestStopResentAfterAReconnectStillActs)
     room.disconnected(1);
     clock.advanceMs(5000);
     hello(2, session);
+    say(2, press("B", 2, touch)); // the page resends before its first exchange
+    EXPECT_EQ(lastError(2), "clock unknown");
+    exchange(2);
     const std::int64_t arrival = clock.micros;
-    say(2, press("B", 2, touch));
+    say(2, press("B", 2, touch)); // and again after it
     EXPECT_EQ(last(2), (json{{"type", "ack"}, {"seq", 2}}));
     expectGainsAtMostTheAllowance(arrival);
 }
 
-TEST_F(ForgedTimeTest, APressFromTheFutureIsTakenNowOrRefused)
+// A press mapped past its arrival by more than the estimate can be wrong is
+// of a clock that stepped forward: it waits for an exchange to restart the
+// estimate. A clock that did not step still maps it there, so it never acts.
+TEST_F(ForgedTimeTest, APressFromTheFutureNeverActs)
 {
-    say(1, press("B", 1, phoneNowMs() + 500));
-    EXPECT_EQ(lastTimed(), (PhonePressTime{clock.micros, false}));
-    say(1, press("B", 2, phoneNowMs() + 2000));
-    EXPECT_EQ(lastError(1), "press from the future");
-    EXPECT_EQ(events.presses.size(), 1u);
+    for (const double ahead : {50.0, 500.0, 2000.0}) {
+        say(1, press("B", 1, phoneNowMs() + ahead));
+        EXPECT_EQ(lastError(1), "clock unknown") << ahead;
+        exchange(1);
+        say(1, press("B", 1, phoneNowMs() + ahead));
+        EXPECT_EQ(lastError(1), "clock unknown") << ahead;
+    }
+    EXPECT_TRUE(events.presses.empty());
+    EXPECT_TRUE(lastOf(1, "ack").is_null());
+    say(1, press("B", 1, phoneNowMs() - 5));
+    EXPECT_EQ(events.presses.size(), 1u) << "the phone's next honest press acts";
 }
 
 } // namespace
