@@ -153,6 +153,33 @@ def window_screenshot(window, name):
     subprocess.run(["import", "-window", frame, os.path.join(SCREENSHOTS, name)], check=True)
 
 
+def open_join_window(window):
+    """From the game window's right-click menu, as the host does; again if a busy display lost the menu."""
+    for _ in range(3):
+        xdotool("windowactivate", "--sync", window)
+        xdotool("mousemove", "--window", window, PANEL_A[0], PANEL_A[1], "click", 3)
+        time.sleep(0.5)
+        xdotool("key", "Down", "Return")
+        # Under Wine the window takes seconds to show the first time, and
+        # titles may end in the program's name (always on Windows).
+        for _ in range(150):
+            found = window_named("^スマホで参加( [-—] ズンポコ)?$")
+            if found:
+                return found
+            time.sleep(0.1)
+    fail("the join window did not open from the menu")
+
+
+def join_address(join):
+    """The address the join window shows, copied from it as a host would."""
+    xdotool("windowactivate", "--sync", join)
+    xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
+    address = wait_for("the address on the clipboard", lambda: subprocess.run(
+        ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
+    xdotool("key", "--window", join, "Home")
+    return address
+
+
 def main():
     game = subprocess.Popen(sys.argv[1:])
     browser = None
@@ -163,28 +190,8 @@ def main():
         def click(point, button=1):
             xdotool("mousemove", "--window", window, point[0], point[1], "click", button)
 
-        def open_join_window():
-            """From the right-click menu, as the host does; again if a busy display lost the menu."""
-            for _ in range(3):
-                xdotool("windowactivate", "--sync", window)
-                click(PANEL_A, 3)
-                time.sleep(0.5)
-                xdotool("key", "Down", "Return")
-                # Under Wine the window takes seconds to show the first time, and
-                # titles may end in the program's name (always on Windows).
-                for _ in range(150):
-                    found = window_named("^スマホで参加( [-—] ズンポコ)?$")
-                    if found:
-                        return found
-                    time.sleep(0.1)
-            fail("the join window did not open from the menu")
-
-        join = open_join_window()
-        xdotool("windowactivate", "--sync", join)
-        xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
-        address = wait_for("the address on the clipboard", lambda: subprocess.run(
-            ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
-        xdotool("key", "--window", join, "Home")
+        join = open_join_window(window)
+        address = join_address(join)
         parts = urllib.parse.urlsplit(address)
         if parts.scheme != "http" or len(parts.path) != 33:
             fail("the join address is " + address)
@@ -290,7 +297,7 @@ def main():
         print("ok: nothing listens once the join window is closed and no phone holds a letter")
 
         # Reopened, it lets phones join again at the same address.
-        open_join_window()
+        open_join_window(window)
         browser.evaluate("location.reload()")
         wait_for("the letters on the new phone", lambda: browser.evaluate(
             "document.readyState === 'complete' && !document.getElementById('choose').hidden"))
