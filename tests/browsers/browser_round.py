@@ -13,11 +13,17 @@ ENGINE: blink, gecko or webkit (tests/browsers/drivers.py). CASE:
           SLEEP_SECONDS (10) while its connection is down, then runs on; the
           next rounds, touched as soon as the page is connected again, play
           right; then the same after the clock stepped forward
+  lan     the page at the game's own address on a test network
+          (tests/browsers/lan_test.sh; ZUNPOKO_GAME_ADDRESS), as a phone on the
+          Wi-Fi loads it: not a secure context, so no wake lock; while a round
+          runs the page keeps the screen awake another way, a muted <video>
+          playing, or tells the guest (a notice, KEEP_AWAKE_NOTICE's selectors)
 The host opens the join window from the game window's menu and copies its
-address; the page loads through a relay on 127.0.0.1 (tests/browsers/cut_proxy.py)
-that can drop its connection. What the game did is read from the page's texts
+address; but for lan, the page loads through a relay on 127.0.0.1
+(tests/browsers/cut_proxy.py) that can drop its connection. What the game did is read from the page's texts
 and from the phone's panel in the game's window. Exits 77 (a skip) when the
-engine is not installed. Only 127.0.0.1 is ever contacted.
+engine is not installed. Only 127.0.0.1, or for lan the game's address on
+the test network, is ever contacted.
 """
 
 import os
@@ -38,6 +44,19 @@ SKIP = 77
 FINISHED = "FFE0C0"
 WAITING = ("計算中", "準備完了", "準備", "")
 SLEEP_SECONDS = float(os.environ.get("SLEEP_SECONDS", "10"))
+# Where the page may tell the guest that it cannot keep the screen awake.
+KEEP_AWAKE_NOTICE = "#awake, #keep-awake, #wake, #notice"
+
+# How the page keeps the screen awake, or says it cannot: a muted video playing on, a notice shown.
+KEEP_AWAKE = """(async () => {
+  const videos = [...document.querySelectorAll('video')].map(v => [v, v.currentTime]);
+  await new Promise(done => setTimeout(done, 400));
+  const playing = videos.filter(([v, t]) => !v.paused && !v.ended && v.muted && v.currentTime > t);
+  const notices = [...document.querySelectorAll(%s)].filter(n => !n.hidden && n.getClientRects().length > 0
+    && n.textContent.trim() !== '');
+  return { secure: isSecureContext, wakeLock: 'wakeLock' in navigator, videos: playing.length,
+           notice: notices.map(n => n.textContent.trim()).join(' ') };
+})()""" % repr(KEEP_AWAKE_NOTICE)
 
 # Every pointerdown's own time stamp, on the page's clock and as an epoch time,
 # noted before the page's handlers see it.
@@ -80,9 +99,14 @@ def main():
 
         join = open_join_window(window)
         parts = urllib.parse.urlsplit(join_address(join))
-        proxy = CutProxy(parts.port)
-        # The same port and token answer on 127.0.0.1, the only address a test may use.
-        url = "http://127.0.0.1:%d%s" % (proxy.port, parts.path)
+        if case == "lan":
+            if parts.hostname != os.environ.get("ZUNPOKO_GAME_ADDRESS"):
+                fail("the join window shows %s, not the game's address on the test network" % parts.geturl())
+            url = parts.geturl()
+        else:
+            proxy = CutProxy(parts.port)
+            # The same port and token answer on 127.0.0.1, the only address a test may use.
+            url = "http://127.0.0.1:%d%s" % (proxy.port, parts.path)
         version = driver.evaluate("navigator.userAgent")
         print("ok: %s is %s" % (engine, version))
 
@@ -202,6 +226,23 @@ def main():
             driver.evaluate("document.getElementById('leave').click()")
             wait_for("the letters again", lambda: driver.evaluate("!document.getElementById('choose').hidden"), 10)
             print("ok: the phone gave its letter back")
+
+        if case == "lan":
+            awake = driver.evaluate(KEEP_AWAKE)
+            if awake["secure"] or awake["wakeLock"]:
+                fail("at %s the page is a secure context or has a wake lock: %s" % (url, awake))
+            print("ok: at %s the page is no secure context and has no wake lock" % parts.hostname)
+
+            def kept_awake():
+                awake = driver.evaluate(KEEP_AWAKE)
+                return awake if awake["videos"] or awake["notice"] else None
+            click(PREPARE)
+            wait_for("準備完了 on the phone", lambda: text("upper") == "準備完了", 10)
+            ready = wait_for("the page keeping the screen awake, or telling the guest, once ready", kept_awake, 5)
+            touch()
+            wait_for("計算中 on the phone", lambda: text("upper") == "計算中", 10)
+            running = wait_for("the page keeping the screen awake, or telling the guest, while running", kept_awake, 5)
+            print("ok: ready and running, the page keeps the screen awake or tells the guest: %s, %s" % (ready, running))
 
         if case == "sleep":
             for how in ("slept %g s" % SLEEP_SECONDS, "its clock stepped %g s forward" % SLEEP_SECONDS):
