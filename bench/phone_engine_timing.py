@@ -35,7 +35,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "browsers"))
 sys.path.insert(0, os.path.join(here, "..", "tests", "phones"))
 import drivers  # noqa: E402
-from browser_round import RECORDER  # noqa: E402
+from browser_round import PANEL, RECORDER  # noqa: E402
 from phone_timing import SKEW, SKEW_SCRIPT, percentile  # noqa: E402
 
 
@@ -60,8 +60,8 @@ def join(driver, url, letter):
     wait_for("the letters", lambda: driver.evaluate(
         "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"), 30)
     driver.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === '%s').click()" % letter)
-    wait_for("the phone holding " + letter, lambda: driver.evaluate(
-        "!document.getElementById('play').hidden && document.getElementById('letter').textContent === '%s'" % letter), 30)
+    wait_for("the phone holding " + letter, lambda: driver.evaluate("!document.getElementById('play').hidden")
+             and driver.evaluate(PANEL)["letter"] == letter, 30)
 
 
 def summary(errors):

@@ -45,7 +45,7 @@ FINISHED = "FFE0C0"
 WAITING = ("計算中", "準備完了", "準備", "")
 SLEEP_SECONDS = float(os.environ.get("SLEEP_SECONDS", "10"))
 # Where the page may tell the guest that it cannot keep the screen awake.
-KEEP_AWAKE_NOTICE = "#awake, #keep-awake, #wake, #notice"
+KEEP_AWAKE_NOTICE = "#awake-note, #keep-awake, #notice"
 
 # How the page keeps the screen awake, or says it cannot: a muted video playing on, a notice shown.
 KEEP_AWAKE = """(async () => {
@@ -63,6 +63,20 @@ KEEP_AWAKE = """(async () => {
 RECORDER = """(() => { if (window.__touches) return true; window.__touches = [];
   addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp,
     epoch: performance.timeOrigin + e.timeStamp }), true); return true; })()"""
+
+# What the phone's panel shows: its letter, the upper line (a state's word or
+# the elapsed time), the lower (the difference) and the place. By the parts'
+# ids where the page has them, else read from the press area's text.
+PANEL = r"""(() => {
+  const part = id => document.getElementById(id);
+  if (part('upper') && part('letter'))
+    return { letter: part('letter').textContent, upper: part('upper').textContent,
+             lower: part('lower') ? part('lower').textContent : '', place: part('place') ? part('place').textContent : '' };
+  const text = part('press').innerText, numbers = text.match(/\d+\.\d{3}/g) || [];
+  return { letter: (text.match(/(^|\s)([A-Z])(\s|$)/) || [])[2] || '',
+           upper: ['準備完了', '計算中'].find(w => text.includes(w)) || numbers[0] || '',
+           lower: numbers[1] || '', place: (text.match(/\d+位/) || [''])[0] };
+})()"""
 
 # A phone that sleeps: its clock stands still, then runs on from where it stood.
 SLEEPER = """
@@ -115,12 +129,12 @@ def main():
         driver.open(url)
         driver.evaluate(RECORDER)
 
-        def text(element):
-            return driver.text("#" + element)
+        def text(part):
+            """A part of the panel: letter, upper, lower or place."""
+            return driver.evaluate(PANEL)[part]
 
         def holds(letter):
-            return driver.evaluate("!document.getElementById('play').hidden && "
-                                   "document.getElementById('letter').textContent === '%s'" % letter)
+            return driver.evaluate("!document.getElementById('play').hidden") and text("letter") == letter
 
         def touch():
             """A touch on the press area; its own stamp, as the page saw it."""
@@ -217,7 +231,7 @@ def main():
             def drop():
                 proxy.cut()
                 wait_for("the page noticing its connection dropped", lambda: not connected(), 10)
-                print("ok: the connection dropped; the page shows " + text("status"))
+                print("ok: the connection dropped; the page shows " + driver.text("#status"))
                 # The stop is touched while the connection is down (in ordinary_round), and mended after.
                 threading_mend(proxy, 2.5)
             ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop)
