@@ -58,11 +58,11 @@ KEEP_AWAKE = """(async () => {
            notice: notices.map(n => n.textContent.trim()).join(' ') };
 })()""" % repr(KEEP_AWAKE_NOTICE)
 
-# Every pointerdown's own time stamp, on the page's clock and as an epoch time,
-# noted before the page's handlers see it.
+# Every pointerdown's own time stamp, on the page's clock, noted before the
+# page's handlers see it.
 RECORDER = """(() => { if (window.__touches) return true; window.__touches = [];
-  addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp,
-    epoch: performance.timeOrigin + e.timeStamp }), true); return true; })()"""
+  addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp }), true);
+  return true; })()"""
 
 # What the phone's panel shows: its letter, the upper line (a state's word or
 # the elapsed time), the lower (the difference) and the place. By the parts'
@@ -164,6 +164,19 @@ def main():
         step = driver.timer_step_ms / 1000
         tolerance = 0.002 + step
 
+        def page_zero():
+            """Where the page's clock reads 0 on the host's monotonic clock, and
+            within how much: the best of a few readings across a script's round trip.
+            (Two pages' performance.timeOrigin disagree by what the wall clock was
+            stepped or slewed between their loads.)"""
+            readings = []
+            for _ in range(5):
+                sent = time.monotonic()
+                now = driver.evaluate("performance.now()") / 1000
+                back = time.monotonic()
+                readings.append(((sent + back) / 2 - now, (back - sent) / 2))
+            return min(readings, key=lambda r: r[1])
+
         def ordinary_round(interval, what, during=None, across_reload=False):
             """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval."""
             click(PREPARE)
@@ -171,16 +184,22 @@ def main():
             start = touch()
             wait_for("計算中 on the phone", lambda: text("upper") == "計算中", 10)
             b_panel(RUNNING, "the phone's clock running in the game's window")
+            if across_reload:
+                before = page_zero()
             if during:
                 during()
             time.sleep(interval)
             stop = touch()
             got = shown(30)
             b_panel(FINISHED, "the phone's clock stopped in the game's window")
-            # Across a reload the two stamps are on two pages' clocks: their epoch times.
-            key = "epoch" if across_reload else "t"
-            want = (stop[key] - start[key]) / 1000
-            if abs(got - want) > (tolerance + 0.003 if across_reload else tolerance):
+            want = (stop["t"] - start["t"]) / 1000
+            allowed = tolerance
+            if across_reload:
+                # The two stamps are on two pages' clocks, each bridged to the host's.
+                after = page_zero()
+                want += after[0] - before[0]
+                allowed += before[1] + after[1] + 0.001
+            if abs(got - want) > allowed:
                 fail("%s: the panel shows %.3f for touches %.4f s apart (%s, %s)" % (what, got, want, start, stop))
             if start["type"] not in ("touch", "mouse", "pen"):
                 fail("a pointerdown of type %s" % start["type"])
