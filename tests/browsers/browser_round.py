@@ -278,7 +278,7 @@ def main():
             print("ok: ready and running, the page keeps the screen awake or tells the guest: %s, %s" % (ready, running))
 
         if case == "sleep":
-            for how in ("slept %g s" % SLEEP_SECONDS, "its clock stepped %g s forward" % SLEEP_SECONDS):
+            for how in ("slept %g s" % SLEEP_SECONDS, "stepped its clock %g s forward" % SLEEP_SECONDS):
                 proxy.cut()
                 wait_for("the page noticing its connection dropped", lambda: not connected(), 10)
                 if how.startswith("slept"):
