@@ -102,6 +102,10 @@ def main():
         time.sleep(3)  # the last acknowledgements
         stamps = {letter: [t["t"] / SKEW for t in phone.evaluate("__touches")] for letter, phone in zip(letters, phones)}
         version = phones[0].evaluate("navigator.userAgent")
+        # The page clock's step: the smallest advance between readings, over 50 ms.
+        step = phones[0].evaluate("(() => { let last = performance.now(), least = Infinity; const end = last + 50;"
+                                  " while (last < end) { const t = performance.now(); if (t > last) least ="
+                                  " Math.min(least, t - last); last = t; } return least; })()")
     finally:
         for phone in phones:
             phone.close()
@@ -121,7 +125,7 @@ def main():
             page_errors.append(abs(elapsed - (page[k] - page[k - 1]) / 1000) * 1000)
             host_errors.append(abs(elapsed - (host[k] - host[k - 1])) * 1000)
     print(json.dumps({
-        "engine": engine, "version": version, "phones": count, "touches": sum(map(len, sent.values())),
+        "engine": engine, "version": version, "timer_step_ms": round(step, 3), "phones": count, "touches": sum(map(len, sent.values())),
         "lost_or_extra": lost, "spans": len(page_errors),
         "elapsed_error_ms": {"page": summary(page_errors), "host": summary(host_errors)},
         "command_ms": summary([lag * 1000 for lag in lags]),
