@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(here, "..", "phones"))
 sys.path.insert(0, here)
 import drivers  # noqa: E402
 from cut_proxy import CutProxy  # noqa: E402
-from phone_page_round import (PANEL_B, PREPARE, RESULTS, RUNNING, SIMULTANEOUS, colour_at, fail,  # noqa: E402
+from phone_page_round import (LEAVE, PANEL_B, PREPARE, RESULTS, RUNNING, SIMULTANEOUS, colour_at, fail,  # noqa: E402
                               find_window, join_address, open_join_window, wait_for, xdotool)
 
 SKIP = 77
@@ -256,7 +256,7 @@ def main():
             ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop)
             wait_for("the page connected again", connected, 20)
 
-            driver.evaluate("document.getElementById('leave').click()")
+            driver.evaluate(LEAVE)
             wait_for("the letters again", lambda: driver.evaluate("!document.getElementById('choose').hidden"), 10)
             print("ok: the phone gave its letter back")
 

@@ -36,6 +36,14 @@ RUNNING = "C0FFFF"
 SCREENSHOTS = os.environ.get("PHONE_SCREENSHOTS")
 
 
+# The guest gives the letter back: the button, then the confirmation where the page asks for one.
+LEAVE = """(() => { document.getElementById('leave').click();
+  const yes = [...document.querySelectorAll('button')].find(b => b.id !== 'leave' && b.textContent.trim() === '返す'
+    && b.getClientRects().length > 0);
+  if (yes) yes.click();
+  return true; })()"""
+
+
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     subprocess.run(["import", "-window", "root", os.path.join(tempfile.gettempdir(), "phone_page_round-failure.png")])
@@ -269,7 +277,7 @@ def main():
         print("ok: a stop against the common start shows " + shown)
 
         # The phone gives its letter back: the keyboard's B plays again.
-        browser.evaluate("document.getElementById('leave').click()")
+        browser.evaluate(LEAVE)
         wait_for("the letters again", lambda: browser.evaluate("!document.getElementById('choose').hidden"))
         click(SIMULTANEOUS)
         click(PREPARE)
