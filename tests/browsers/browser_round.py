@@ -32,6 +32,7 @@ import sys
 import time
 import urllib.parse
 
+sys.dont_write_bytecode = True  # no caches in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "phones"))
 sys.path.insert(0, here)
