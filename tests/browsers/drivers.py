@@ -142,7 +142,13 @@ class Gecko(Driver):
         self.process = subprocess.Popen([binary, "--headless", "--no-remote", "--profile", self.profile,
                                          "--remote-debugging-port", "0", "about:blank"],
                                         stdout=subprocess.DEVNULL, stderr=self.log)
+        try:
+            self._attach()
+        except BaseException:
+            self.close()
+            raise
 
+    def _attach(self):
         def listening():
             self.log.seek(0)
             found = re.search(r"WebDriver BiDi listening on (ws://\S+)", self.log.read())
@@ -195,7 +201,8 @@ class Gecko(Driver):
 
     def close(self):
         try:
-            self.socket.close()
+            if getattr(self, "socket", None):
+                self.socket.close()
         finally:
             self.process.terminate()
             try:
@@ -222,7 +229,14 @@ class WebKit(Driver):
         self.process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.base = "http://127.0.0.1:%d" % port
+        self.session = False
+        try:
+            self._attach(binary)
+        except BaseException:
+            self.close()
+            raise
 
+    def _attach(self, binary):
         def up():
             try:
                 return self._request("GET", "/status")["value"]["ready"]
@@ -232,6 +246,7 @@ class WebKit(Driver):
         answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}})
         self.base += "/session/" + answer["value"]["sessionId"]
+        self.session = True
         # A phone-sized window; its viewport is what a phone's would be, once
         # the window's own frame and toolbar are allowed for.
         self._request("POST", "/window/rect", {"width": PHONE["width"], "height": PHONE["height"]})
@@ -279,7 +294,8 @@ class WebKit(Driver):
 
     def close(self):
         try:
-            self._request("DELETE", "")
+            if self.session:
+                self._request("DELETE", "")
         except (OSError, RuntimeError):
             pass
         finally:
