@@ -36,6 +36,14 @@ RUNNING = "C0FFFF"
 SCREENSHOTS = os.environ.get("PHONE_SCREENSHOTS")
 
 
+# The guest gives the letter back: the button, then the confirmation where the page asks for one.
+LEAVE = """(() => { document.getElementById('leave').click();
+  const yes = [...document.querySelectorAll('button')].find(b => b.id !== 'leave' && b.textContent.trim() === '返す'
+    && b.getClientRects().length > 0);
+  if (yes) yes.click();
+  return true; })()"""
+
+
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     subprocess.run(["import", "-window", "root", os.path.join(tempfile.gettempdir(), "phone_page_round-failure.png")])
@@ -153,6 +161,33 @@ def window_screenshot(window, name):
     subprocess.run(["import", "-window", frame, os.path.join(SCREENSHOTS, name)], check=True)
 
 
+def open_join_window(window):
+    """From the game window's right-click menu, as the host does; again if a busy display lost the menu."""
+    for _ in range(3):
+        xdotool("windowactivate", "--sync", window)
+        xdotool("mousemove", "--window", window, PANEL_A[0], PANEL_A[1], "click", 3)
+        time.sleep(0.5)
+        xdotool("key", "Down", "Return")
+        # Under Wine the window takes seconds to show the first time, and
+        # titles may end in the program's name (always on Windows).
+        for _ in range(150):
+            found = window_named("^スマホで参加( [-—] ズンポコ)?$")
+            if found:
+                return found
+            time.sleep(0.1)
+    fail("the join window did not open from the menu")
+
+
+def join_address(join):
+    """The address the join window shows, copied from it as a host would."""
+    xdotool("windowactivate", "--sync", join)
+    xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
+    address = wait_for("the address on the clipboard", lambda: subprocess.run(
+        ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
+    xdotool("key", "--window", join, "Home")
+    return address
+
+
 def main():
     game = subprocess.Popen(sys.argv[1:])
     browser = None
@@ -163,28 +198,8 @@ def main():
         def click(point, button=1):
             xdotool("mousemove", "--window", window, point[0], point[1], "click", button)
 
-        def open_join_window():
-            """From the right-click menu, as the host does; again if a busy display lost the menu."""
-            for _ in range(3):
-                xdotool("windowactivate", "--sync", window)
-                click(PANEL_A, 3)
-                time.sleep(0.5)
-                xdotool("key", "Down", "Return")
-                # Under Wine the window takes seconds to show the first time, and
-                # titles may end in the program's name (always on Windows).
-                for _ in range(150):
-                    found = window_named("^スマホで参加( [-—] ズンポコ)?$")
-                    if found:
-                        return found
-                    time.sleep(0.1)
-            fail("the join window did not open from the menu")
-
-        join = open_join_window()
-        xdotool("windowactivate", "--sync", join)
-        xdotool("key", "--window", join, "ctrl+a", "ctrl+c")
-        address = wait_for("the address on the clipboard", lambda: subprocess.run(
-            ["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip())
-        xdotool("key", "--window", join, "Home")
+        join = open_join_window(window)
+        address = join_address(join)
         parts = urllib.parse.urlsplit(address)
         if parts.scheme != "http" or len(parts.path) != 33:
             fail("the join address is " + address)
@@ -262,7 +277,7 @@ def main():
         print("ok: a stop against the common start shows " + shown)
 
         # The phone gives its letter back: the keyboard's B plays again.
-        browser.evaluate("document.getElementById('leave').click()")
+        browser.evaluate(LEAVE)
         wait_for("the letters again", lambda: browser.evaluate("!document.getElementById('choose').hidden"))
         click(SIMULTANEOUS)
         click(PREPARE)
@@ -290,7 +305,7 @@ def main():
         print("ok: nothing listens once the join window is closed and no phone holds a letter")
 
         # Reopened, it lets phones join again at the same address.
-        open_join_window()
+        open_join_window(window)
         browser.evaluate("location.reload()")
         wait_for("the letters on the new phone", lambda: browser.evaluate(
             "document.readyState === 'complete' && !document.getElementById('choose').hidden"))

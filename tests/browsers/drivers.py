@@ -1,0 +1,311 @@
+"""The phone page in each of the three browser engines phones use, behind one
+small interface: Blink (chromium, its DevTools protocol), Gecko (Firefox ESR,
+its built-in WebDriver BiDi) and WebKit (WebKitGTK's MiniBrowser through
+WebKitWebDriver, classic W3C WebDriver over HTTP). Every browser is started
+here, talks only over 127.0.0.1 and is ended by close().
+
+    driver = start("gecko")        # EngineMissing when the engine is not installed
+    driver.open(url)               # a phone's viewport
+    driver.evaluate("1 + 1")       # any JSON value
+    driver.touch("#press")         # a touch's pointerdown there; the host's monotonic
+                                   # seconds just before the command went and when it returned
+    driver.text("#status"); driver.reload(); driver.close()
+
+Blink and Gecko can add a script run before each page's own
+(add_init_script); WebKit cannot (Unsupported). Blink alone takes a touch's
+time stamp from the caller (touch(selector, at=wall-clock seconds)); the
+others stamp a touch when their driver delivers it, late and unevenly.
+"""
+
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import websocket  # python3-websocket
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "phones"))
+
+PHONE = {"width": 390, "height": 844}  # CSS pixels, a common phone's
+WEBKIT_DIR = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
+ENGINES = ("blink", "gecko", "webkit")
+
+
+class EngineMissing(Exception):
+    """The engine is not installed on this machine: a test skips."""
+
+
+class Unsupported(Exception):
+    """The engine's driver has no way to do this."""
+
+
+def _wait(what, predicate, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise RuntimeError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def _centre_of(selector):
+    return ("(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
+
+
+class Driver:
+    name = ""
+    timer_step_ms = 1.0  # what the engine rounds performance.now() and timeStamp to on an http page
+
+    def text(self, selector):
+        return self.evaluate("(e => e ? e.textContent : null)(document.querySelector(%s))" % json.dumps(selector))
+
+    def add_init_script(self, source):
+        raise Unsupported(self.name + " cannot run a script before the page's own")
+
+
+class Blink(Driver):
+    """Headless chromium over its DevTools protocol, with touch emulation."""
+
+    name = "blink"
+    timer_step_ms = 0.1
+
+    def __init__(self):
+        if not shutil.which("chromium"):
+            raise EngineMissing("chromium is not installed (scripts/setup installs it)")
+        from phone_page_round import Browser  # the suite's chromium, as the phone round starts it
+        self.browser = Browser()
+        self.browser.call("Emulation.setDeviceMetricsOverride", width=PHONE["width"], height=PHONE["height"],
+                          deviceScaleFactor=3, mobile=True)
+        self.box = None
+
+    def open(self, url):
+        self.browser.call("Page.navigate", url=url)
+        _wait("the page", lambda: self.evaluate("location.href === %s && document.readyState === 'complete'"
+                                                % json.dumps(url)), 30)
+
+    def evaluate(self, expression):
+        return self.browser.evaluate(expression)
+
+    def touch(self, selector, at=None):
+        x, y = self.evaluate(_centre_of(selector))
+        before = time.monotonic()
+        self.browser.touch(x, y, time.time() if at is None else at)
+        return before, time.monotonic()
+
+    def reload(self):
+        self.browser.call("Page.reload")
+        time.sleep(0.2)
+        _wait("the reloaded page", lambda: self.evaluate("document.readyState === 'complete'"), 30)
+
+    def add_init_script(self, source):
+        self.browser.call("Page.addScriptToEvaluateOnNewDocument", source=source)
+
+    def close(self):
+        self.browser.close()
+
+
+class Gecko(Driver):
+    """Headless Firefox ESR over WebDriver BiDi."""
+
+    name = "gecko"
+
+    def __init__(self):
+        binary = shutil.which("firefox-esr") or shutil.which("firefox")
+        if not binary:
+            raise EngineMissing("firefox-esr is not installed (scripts/setup installs it)")
+        self.profile = tempfile.mkdtemp(prefix="phone-gecko-")
+        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+            # A quiet profile: no first-run pages, no update or telemetry traffic.
+            for name, value in [("browser.shell.checkDefaultBrowser", False), ("app.update.disabledForTesting", True),
+                                ("datareporting.policy.dataSubmissionEnabled", False),
+                                ("toolkit.telemetry.reportingpolicy.firstRun", False),
+                                ("browser.startup.homepage_override.mstone", "ignore"),
+                                ("network.captive-portal-service.enabled", False),
+                                ("network.connectivity-service.enabled", False)]:
+                prefs.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+        self.log = open(os.path.join(self.profile, "stderr.log"), "w+")
+        self.process = subprocess.Popen([binary, "--headless", "--no-remote", "--profile", self.profile,
+                                         "--remote-debugging-port", "0", "about:blank"],
+                                        stdout=subprocess.DEVNULL, stderr=self.log)
+        try:
+            self._attach()
+        except BaseException:
+            self.close()
+            raise
+
+    def _attach(self):
+        def listening():
+            self.log.seek(0)
+            found = re.search(r"WebDriver BiDi listening on (ws://\S+)", self.log.read())
+            if not found and self.process.poll() is not None:
+                raise RuntimeError("firefox ended at start: " + open(self.log.name).read()[-2000:])
+            return found and found.group(1)
+        url = _wait("firefox's WebDriver BiDi", listening, 60)
+        self.socket = websocket.create_connection(url + "/session", timeout=30, suppress_origin=True)
+        self.next_id = 0
+        self.call("session.new", capabilities={})
+        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+        self.call("browsingContext.setViewport", context=self.context, viewport=PHONE, devicePixelRatio=3)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if message.get("type") == "error":
+                    raise RuntimeError("%s: %s %s" % (method, message.get("error"), message.get("message")))
+                return message.get("result", {})
+
+    def open(self, url):
+        self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def evaluate(self, expression):
+        # Through JSON: BiDi's own serialisation of values is not worth decoding here.
+        result = self.call("script.evaluate", expression="(async () => JSON.stringify(await (%s)))()" % expression,
+                           target={"context": self.context}, awaitPromise=True, resultOwnership="none")
+        if result.get("type") == "exception":
+            raise RuntimeError("script: " + json.dumps(result.get("exceptionDetails", {}).get("text")))
+        value = result["result"].get("value")
+        return None if value is None else json.loads(value)
+
+    def touch(self, selector, at=None):
+        x, y = self.evaluate(_centre_of(selector))
+        before = time.monotonic()
+        self.call("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)}, {"type": "pointerDown", "button": 0},
+                        {"type": "pointerUp", "button": 0}]}])
+        return before, time.monotonic()
+
+    def reload(self):
+        self.call("browsingContext.reload", context=self.context, wait="complete")
+
+    def add_init_script(self, source):
+        self.call("script.addPreloadScript", functionDeclaration="() => { %s }" % source)
+
+    def close(self):
+        try:
+            if getattr(self, "socket", None):
+                self.socket.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            self.log.close()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class WebKit(Driver):
+    """WebKitGTK's MiniBrowser on the display, through WebKitWebDriver (W3C WebDriver)."""
+
+    name = "webkit"
+
+    def __init__(self):
+        binary = os.path.join(WEBKIT_DIR, "MiniBrowser")
+        if not shutil.which("WebKitWebDriver") or not os.path.exists(binary):
+            raise EngineMissing("WebKitWebDriver or MiniBrowser is not installed (webkit2gtk-driver; scripts/setup)")
+        if not os.environ.get("DISPLAY"):
+            raise EngineMissing("MiniBrowser needs an X display (run inside scripts/with-display)")
+        port = _free_port()
+        self.process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = "http://127.0.0.1:%d" % port
+        self.session = False
+        try:
+            self._attach(binary)
+        except BaseException:
+            self.close()
+            raise
+
+    def _attach(self, binary):
+        def up():
+            try:
+                return self._request("GET", "/status")["value"]["ready"]
+            except OSError:
+                return False
+        _wait("WebKitWebDriver", up, 30)
+        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}})
+        self.base += "/session/" + answer["value"]["sessionId"]
+        self.session = True
+        # A phone-sized window; its viewport is what a phone's would be, once
+        # the window's own frame and toolbar are allowed for.
+        self._request("POST", "/window/rect", {"width": PHONE["width"], "height": PHONE["height"]})
+        inner = self.evaluate("[innerWidth, innerHeight]")
+        self._request("POST", "/window/rect", {"width": 2 * PHONE["width"] - inner[0],
+                                               "height": 2 * PHONE["height"] - inner[1]})
+
+    def _request(self, method, path, body=None):
+        request = urllib.request.Request(self.base + path, method=method,
+                                         data=None if body is None else json.dumps(body).encode(),
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as answer:
+                return json.load(answer)
+        except urllib.error.HTTPError as error:
+            raise RuntimeError("%s %s: %s" % (method, path, error.read().decode(errors="replace")[:500])) from None
+
+    def open(self, url):
+        self._request("POST", "/url", {"url": url})
+
+    def evaluate(self, expression):
+        value = self._request("POST", "/execute/async", {
+            "script": "const done = arguments[arguments.length - 1];"
+                      " Promise.resolve().then(async () => JSON.stringify(await (%s)))"
+                      ".then(done, e => done(JSON.stringify({__error: String(e)})));" % expression,
+            "args": []})["value"]
+        value = None if value is None else json.loads(value)
+        if isinstance(value, dict) and "__error" in value:
+            raise RuntimeError("script: " + value["__error"])
+        return value
+
+    def touch(self, selector, at=None):
+        x, y = self.evaluate(_centre_of(selector))
+        before = time.monotonic()
+        self._request("POST", "/actions", {"actions": [{
+            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+        after = time.monotonic()
+        self._request("DELETE", "/actions")
+        return before, after
+
+    def reload(self):
+        self._request("POST", "/refresh", {})
+
+    def close(self):
+        try:
+            if self.session:
+                self._request("DELETE", "")
+        except (OSError, RuntimeError):
+            pass
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def start(engine):
+    return {"blink": Blink, "gecko": Gecko, "webkit": WebKit}[engine]()
