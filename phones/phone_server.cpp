@@ -480,7 +480,7 @@ private:
             response->set(http::field::content_type, "text/html; charset=utf-8");
             response->set("Content-Security-Policy",
                           "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                          "connect-src 'self'; img-src 'self' data:; base-uri 'none'; form-action 'none'");
+                          "connect-src 'self'; img-src 'self' data:; media-src data:; base-uri 'none'; form-action 'none'");
             if (request.method() == http::verb::get)
                 response->body() = m_state->m_setup.page;
         }

@@ -72,7 +72,8 @@ PANEL = r"""(() => {
   const part = id => document.getElementById(id);
   if (part('upper') && part('letter'))
     return { letter: part('letter').textContent, upper: part('upper').textContent,
-             lower: part('lower') ? part('lower').textContent : '', place: part('place') ? part('place').textContent : '' };
+             lower: part('lower') ? part('lower').textContent : '', place: part('place') ? part('place').textContent : '',
+             late: part('late') ? part('late').textContent : '' };
   const text = part('press').innerText, numbers = text.match(/\d+\.\d{3}/g) || [];
   return { letter: (text.match(/(^|\s)([A-Z])(\s|$)/) || [])[2] || '',
            upper: ['準備完了', '計算中'].find(w => text.includes(w)) || numbers[0] || '',
@@ -178,8 +179,10 @@ def main():
                 readings.append(((sent + back) / 2 - now, (back - sent) / 2))
             return min(readings, key=lambda r: r[1])
 
-        def ordinary_round(interval, what, during=None, across_reload=False):
-            """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval."""
+        def ordinary_round(interval, what, during=None, across_reload=False, late=False):
+            """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval,
+            or, for a stop that reaches the game LATE (resent after its connection
+            dropped), a later time, marked late on the phone."""
             click(PREPARE)
             wait_for("準備完了 on the phone", lambda: text("upper") == "準備完了", 10)
             start = touch()
@@ -200,7 +203,11 @@ def main():
                 after = page_zero()
                 want += after[0] - before[0]
                 allowed += before[1] + after[1] + 0.001
-            if abs(got - want) > allowed:
+            if late:
+                if got <= want + 0.5 or not text("late"):
+                    fail("%s: the panel shows %.3f (late mark %r) for touches %.4f s apart"
+                         % (what, got, text("late"), want))
+            elif abs(got - want) > allowed:
                 fail("%s: the panel shows %.3f for touches %.4f s apart (%s, %s)" % (what, got, want, start, stop))
             if start["type"] not in ("touch", "mouse", "pen"):
                 fail("a pointerdown of type %s" % start["type"])
@@ -254,7 +261,9 @@ def main():
                 print("ok: the connection dropped; the page shows " + driver.text("#status"))
                 # The stop is touched while the connection is down (in ordinary_round), and mended after.
                 threading_mend(proxy, 2.5)
-            ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop)
+            # The stop acts once the page is back, at the earliest time its
+            # arrival explains, marked late: no claimed time reaches further back.
+            ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop, late=True)
             wait_for("the page connected again", connected, 20)
 
             driver.evaluate(LEAVE)

@@ -248,9 +248,12 @@ def main():
         start = time.time()
         browser.touch(box[0], box[1], start)
         wait_for("計算中 on the phone", lambda: upper() == "計算中")
-        interval = 1.2345
-        time.sleep(interval + 0.1)
-        browser.touch(box[0], box[1], start + interval)
+        time.sleep(1.2345)
+        # Each touch is stamped when it is sent: a touch's time is never older
+        # than its message by more than the link explains.
+        stop = time.time()
+        interval = stop - start
+        browser.touch(box[0], box[1], stop)
         xdotool("key", "a")
         shown = wait_for("the elapsed time on the phone", lambda: upper() if upper() not in ("計算中", "準備完了") else None)
         if abs(float(shown) - interval) > 0.001:

@@ -233,6 +233,8 @@ TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
     EXPECT_EQ(page.body(), kPage);
     EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
     EXPECT_NE(page["Content-Security-Policy"].find("default-src 'none'"), std::string::npos);
+    EXPECT_NE(page["Content-Security-Policy"].find("media-src data:"), std::string::npos)
+        << "the page's own video, which keeps a phone's screen on, may play";
     for (const std::string &target :
          std::vector<std::string>{"/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/",
                                   "/" + kToken + "/ws", "/x/" + kToken, "/favicon.ico"}) {
