@@ -428,7 +428,7 @@ void PhoneRoom::tick()
         log("letter " + std::string(1, letterOf(m_sessions.at(id)->player)) + " freed: its phone was away too long");
         forget(id, LeftReason::Away);
     }
-    if (!expired.empty())
+    if (!expired.empty() || m_lettersOwed)
         sendLetters(std::nullopt);
     seatsChanged();
 }
@@ -480,8 +480,18 @@ void PhoneRoom::setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &use
 {
     if (used == m_keyboardLetters)
         return;
+    bool freed = false;
+    for (int n = 1; n <= kPlayerCount; ++n)
+        freed = freed || (m_keyboardLetters[n] && !used[n]);
     m_keyboardLetters = used;
-    sendLetters(std::nullopt);
+    // Letters the keyboard takes during a round reach the choosing phones at
+    // the next tick, not at every key: a round of 26 keys would otherwise wake
+    // every choosing phone 26 times beside the keyboard players. A pick of one
+    // meanwhile is refused against the letters as they are.
+    if (freed)
+        sendLetters(std::nullopt);
+    else
+        m_lettersOwed = true;
 }
 
 void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result)
@@ -508,6 +518,8 @@ void PhoneRoom::sendPanel(const Session &session)
 
 void PhoneRoom::sendLetters(std::optional<ConnectionId> only)
 {
+    if (!only)
+        m_lettersOwed = false;
     const std::string text = encodeLetters(takenLetters());
     for (const auto &[id, session] : m_sessions) {
         if (session->player == 0 && session->connection && (!only || *only == *session->connection))

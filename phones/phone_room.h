@@ -155,6 +155,7 @@ private:
     std::array<PhonePanel, kPlayerCount + 1> m_panels{};
     RoundPhase m_phase;
     std::array<bool, kPlayerCount + 1> m_keyboardLetters{};
+    bool m_lettersOwed = false; // keyboard letters the choosing phones are yet to be told
     std::map<std::string, std::unique_ptr<Session>> m_sessions;
     std::map<ConnectionId, std::string> m_connections; // the session's id once it said hello
     std::deque<std::pair<std::string, LeftReason>> m_gone;

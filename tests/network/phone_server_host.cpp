@@ -12,6 +12,8 @@
 #include "phone_server.h"
 #include "steady_clock.h"
 
+#include <algorithm>
+
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
 
@@ -83,8 +85,10 @@ public:
         m_socket.text(true);
     }
     void say(const json &message) { m_socket.write(asio::buffer(message.dump())); }
-    // Reads messages until one of the type comes, or the time is up.
-    json await(const std::string &type, std::chrono::milliseconds within)
+    // Reads messages until one of the type comes, or the time is up (the
+    // time running out closes the socket).
+    json await(const std::string &type, std::chrono::milliseconds within) { return await({type}, within); }
+    json await(std::initializer_list<std::string> types, std::chrono::milliseconds within)
     {
         const auto end = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < end) {
@@ -95,7 +99,7 @@ public:
             if (ec)
                 return {};
             json message = json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
-            if (message.is_object() && message.value("type", "") == type)
+            if (message.is_object() && std::find(types.begin(), types.end(), message.value("type", "")) != types.end())
                 return message;
         }
         return {};
@@ -103,28 +107,48 @@ public:
     // Sets the clock, with one exchange.
     bool setClock()
     {
-        say({{"type", "clock"}, {"t0", 1.0}});
+        const double sent = phoneMs();
+        say({{"type", "clock"}, {"t0", sent}});
         const json answer = await("clock", 10s);
         if (answer.is_null())
             return false;
-        say({{"type", "clocked"}, {"t0", 1.0}, {"g", answer.at("g")}, {"t3", 2.0}});
+        say({{"type", "clocked"}, {"t0", sent}, {"g", answer.at("g")}, {"t3", phoneMs()}});
         return true;
     }
-    // Presses seq, resent every 500 ms as the page does, for up to 5 s; true once acknowledged.
+    // Presses seq, stamped when it is first sent; true once acknowledged. A
+    // press that reaches the game long after its stamp (a packet lost and sent
+    // again) waits for a clock exchange made after it, and is sent again then,
+    // as the page does.
     bool press(const std::string &letter, int seq)
     {
+        const double touched = phoneMs();
         for (int attempt = 0; attempt < 10; ++attempt) {
-            say({{"type", "press"}, {"letter", letter}, {"seq", seq}, {"round", 0}, {"t", 10.0 * seq}});
-            const json ack = await("ack", 500ms);
-            if (!ack.is_null() && ack.value("seq", 0) == seq)
-                return true;
+            say({{"type", "press"}, {"letter", letter}, {"seq", seq}, {"round", 0}, {"t", touched}});
+            for (;;) {
+                const json answer = await({"ack", "error"}, 5s);
+                if (answer.is_null())
+                    return false;
+                if (answer.at("type") == "ack" && answer.value("seq", 0) == seq)
+                    return true;
+                if (answer.at("type") == "error" && answer.value("error", "") == "clock unknown")
+                    break;
+            }
+            if (!setClock())
+                return false;
         }
         return false;
     }
     void drop() { beast::get_lowest_layer(m_socket).close(); }
 
 private:
+    // The phone's own clock: milliseconds since the socket opened.
+    double phoneMs() const
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_origin).count() + 1;
+    }
+
     websocket::stream<beast::tcp_stream> m_socket;
+    std::chrono::steady_clock::time_point m_origin = std::chrono::steady_clock::now();
 };
 
 int phone(const std::string &host, const std::string &port, const std::string &letter, int count)

@@ -334,7 +334,17 @@ TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
     std::array<bool, kPlayerCount + 1> used{};
     used[24] = true; // X runs on the keyboard
     room.setKeyboardLetters(used);
-    EXPECT_EQ(last(2), letters({"B", "X"}));
+    used[25] = true; // and Y
+    room.setKeyboardLetters(used);
+    const auto told = transport.sent[2].size();
+    say(2, {{"type", "pick"}, {"letter", "Y"}}); // before the phone was told
+    EXPECT_EQ(lastError(2), "letter taken");
+    EXPECT_EQ(last(2), letters({"B", "X", "Y"}));
+    room.tick();
+    EXPECT_EQ(transport.sent[2].size(), told + 3) << "the refusal, its letters and one tick's letters";
+    EXPECT_EQ(last(2), letters({"B", "X", "Y"}));
+    room.tick();
+    EXPECT_EQ(transport.sent[2].size(), told + 3) << "told once";
     say(2, {{"type", "pick"}, {"letter", "X"}});
     EXPECT_EQ(lastError(2), "letter taken");
     EXPECT_EQ(held(), (Held{{2, true}}));
