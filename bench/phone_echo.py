@@ -31,14 +31,21 @@ from phone_page_round import PANEL_A, PREPARE, Browser, fail, find_window, wait_
 
 BAR_MEDIAN_MS = 20.0
 
-# Before the page's own script: every message the page's WebSocket receives is
-# noted with its arrival time and type.
+# Before the page's own script: every message the page's WebSocket sends or
+# receives is noted with its time and type.
 SOCKET_WATCH = """
 (() => {
   const Native = window.WebSocket;
-  window.__echo = { touches: [], arrivals: [] };
+  window.__echo = { touches: [], arrivals: [], sends: [] };
   window.WebSocket = function (...args) {
     const socket = new Native(...args);
+    const send = socket.send.bind(socket);
+    socket.send = data => {
+      let type = '';
+      try { type = JSON.parse(data).type; } catch (e) {}
+      window.__echo.sends.push({ at: performance.now(), type });
+      return send(data);
+    };
     socket.addEventListener('message', event => {
       const at = performance.now();
       let type = '';
@@ -148,17 +155,21 @@ def main():
                 time.sleep(0.2 + order.random() * 0.3)
         time.sleep(0.2)  # the last frame
 
-        record = browser.evaluate("window.__echo")
+        record = browser.evaluate("Object.assign(window.__echo, { origin: performance.timeOrigin })")
+        if os.environ.get("PHONE_ECHO_RECORD"):  # every touch and message, on the page's clock, to look into
+            with open(os.environ["PHONE_ECHO_RECORD"], "w") as file:
+                json.dump(record, file)
         taps = [t for t in record["touches"] if t["expect"]]
         if len(taps) != 2 * rounds or any(t["shown"] is None or t["frame"] is None for t in taps):
             fail("%d touches, %d seen through" % (len(taps), sum(t["shown"] is not None for t in taps)))
-        arrivals = record["arrivals"]
+        arrivals, sends = record["arrivals"], record["sends"]
 
-        def first_after(stamp, kind):
-            return next(a["at"] for a in arrivals if a["type"] == kind and a["at"] >= stamp)
+        def first_after(stamp, kind, messages=arrivals):
+            return next(a["at"] for a in messages if a["type"] == kind and a["at"] >= stamp)
 
         figures = {
             "touch to its handler": [t["handled"] - t["stamp"] for t in taps],
+            "touch to the press sent": [first_after(t["handled"], "press", sends) - t["stamp"] for t in taps],
             "touch to ack": [first_after(t["handled"], "ack") - t["stamp"] for t in taps],
             "touch to done": [first_after(t["handled"], "done") - t["stamp"] for t in taps],
             "touch to panel": [first_after(t["handled"], "panel") - t["stamp"] for t in taps],
