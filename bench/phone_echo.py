@@ -10,10 +10,13 @@ timed in the page, on its own clock: from the touch event's timeStamp to the
 moment the panel's upper line says what the game made of it (計算中 after a
 start, the elapsed time after a stop), taken by a MutationObserver on #upper;
 beside it, when each of the game's answers (ack, done, panel) arrived on the
-page's WebSocket, and the next animation frame after the text changed.
+page's WebSocket, and the next animation frame after the text changed; and,
+as the floor, the round trip of the page's clock exchanges with the game.
 
 Run inside scripts/with-display: phone_echo.py TOUCHES -- COMMAND...
 (the command that starts the game). Prints a table, then one JSON line.
+With PHONE_ECHO_INPUT=mouse the press area is pressed with the mouse instead;
+with PHONE_ECHO_RECORD=FILE every touch and message seen is kept there.
 Only 127.0.0.1 is ever contacted.
 """
 
@@ -30,6 +33,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from phone_page_round import PANEL_A, PREPARE, Browser, fail, find_window, wait_for, window_named, xdotool  # noqa: E402
 
 BAR_MEDIAN_MS = 20.0
+# A mouse press instead of a touch, to tell the browser's handling of touches apart.
+MOUSE = os.environ.get("PHONE_ECHO_INPUT") == "mouse"
 
 # Before the page's own script: every message the page's WebSocket sends or
 # receives is noted with its time and type.
@@ -129,7 +134,7 @@ def main():
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=SOCKET_WATCH)
         browser.call("Page.navigate", url=local)
         wait_for("the letters", lambda: browser.evaluate(
-            "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"))
+            "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"), 30)
         browser.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === 'B').click()")
         wait_for("the press area", lambda: browser.evaluate(
             "!document.getElementById('play').hidden && document.getElementById('letter').textContent === 'B'"))
@@ -139,6 +144,13 @@ def main():
         box = browser.evaluate("(() => { const r = document.getElementById('press').getBoundingClientRect();"
                                " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
         upper = lambda: browser.evaluate("document.getElementById('upper').textContent")
+
+        def press(point, stamp):
+            if not MOUSE:
+                return browser.touch(point[0], point[1], stamp)
+            for kind, at in (("mousePressed", stamp), ("mouseReleased", stamp + 0.05)):
+                browser.call("Input.dispatchMouseEvent", type=kind, x=point[0], y=point[1], button="left",
+                             clickCount=1, timestamp=at)
 
         xdotool("windowactivate", "--sync", window)
         rounds = (touches + 1) // 2
@@ -150,7 +162,7 @@ def main():
             for expect, shown in (("start", lambda: upper() == "計算中"),
                                   ("stop", lambda: (upper() or "")[:1].isdigit())):
                 browser.evaluate("window.__echo.expect = '%s'" % expect)
-                browser.touch(box[0], box[1], time.time())
+                press(box, time.time())
                 wait_for("the phone's answer to a %s" % expect, shown)
                 time.sleep(0.2 + order.random() * 0.3)
         time.sleep(0.2)  # the last frame
@@ -178,10 +190,16 @@ def main():
             "touch to text, stop": [t["shown"] - t["stamp"] for t in taps if t["expect"] == "stop"],
             "touch to the frame after the text": [t["frame"] - t["stamp"] for t in taps],
         }
+        # The floor: the page's clock exchanges, a message to the game and its
+        # answer, none within 100 ms of a touch.
+        figures["a clock exchange's round trip, no touch"] = [
+            first_after(s["at"], "clock") - s["at"] for s in sends if s["type"] == "clock"
+            if any(a["type"] == "clock" and a["at"] >= s["at"] for a in arrivals)
+            and not any(-100 < s["at"] - t["stamp"] < 100 for t in taps)]
         results = {name: summary(values) for name, values in figures.items()}
-        print("%d touches (%d rounds), ms: p50 / p95 / max" % (len(taps), rounds))
+        print("%d %s (%d rounds), ms: p50 / p95 / max" % (len(taps), "mouse presses" if MOUSE else "touches", rounds))
         for name, value in results.items():
-            print("  %-36s %7.2f / %7.2f / %7.2f" % (name, value["p50"], value["p95"], value["max"]))
+            print("  %-40s %7.2f / %7.2f / %7.2f" % (name, value["p50"], value["p95"], value["max"]))
         met = results["touch to text"]["p50"] <= BAR_MEDIAN_MS
         print("bar: touch to text p50 <= %g ms: %s" % (BAR_MEDIAN_MS, "met" if met else "NOT MET"))
         print(json.dumps({"touches": len(taps), "figures": results, "bar_met": met}))
