@@ -30,7 +30,8 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "phones"))
-from phone_page_round import PANEL_A, PREPARE, Browser, fail, find_window, wait_for, window_named, xdotool  # noqa: E402
+from phone_page_round import (PREPARE, Browser, fail, find_window, open_join_window, wait_for,  # noqa: E402
+                              xdotool)
 
 BAR_MEDIAN_MS = 20.0
 # A mouse press instead of a touch, to tell the browser's handling of touches apart.
@@ -99,21 +100,6 @@ def percentile(values, p):
 def summary(values):
     return {"p50": round(statistics.median(values), 2), "p95": round(percentile(values, 95), 2),
             "max": round(max(values), 2)}
-
-
-def open_join_window(window):
-    """From the right-click menu, as the host does; again if a busy display lost the menu."""
-    for _ in range(3):
-        xdotool("windowactivate", "--sync", window)
-        xdotool("mousemove", "--window", window, PANEL_A[0], PANEL_A[1], "click", 3)
-        time.sleep(0.5)
-        xdotool("key", "Down", "Return")
-        for _ in range(150):
-            found = window_named("^スマホで参加( [-—] ズンポコ)?$")
-            if found:
-                return found
-            time.sleep(0.1)
-    fail("the join window did not open from the menu")
 
 
 def main():
