@@ -12,10 +12,8 @@ the estimate.
 Usage: clock_bias.py URL PHONES SECONDS HOST_LOG WARM DUMP   (prints one JSON line)
 """
 
-import heapq
 import json
 import os
-import random
 import statistics
 import string
 import sys
@@ -28,7 +26,7 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "phones"))
 sys.path.insert(0, os.path.join(here, "..", "tests", "network"))
 from phone_network_round import Endpoint, Phone  # noqa: E402
 from phone_page_round import Browser  # noqa: E402
-from phone_timing import SKEW_SCRIPT, percentile  # noqa: E402
+from phone_timing import SKEW_SCRIPT, percentile, play_rounds  # noqa: E402
 
 RECORD_SCRIPT = """(() => {
   window.clockReports = [];
@@ -63,21 +61,7 @@ def main():
             phone.pick(letter)
         time.sleep(warm)
 
-        rng = random.Random(20261225)
-        queue = [(time.time() + 0.05 * i, i, "start") for i in range(count)]
-        heapq.heapify(queue)
-        end = time.time() + seconds
-        while queue:
-            at, i, kind = heapq.heappop(queue)
-            while time.time() < at:
-                time.sleep(min(0.002, max(0, at - time.time())))
-            wall_to_mono = time.time() - time.monotonic()
-            phones[i].press(at)
-            touches[letters[i]].append(at - wall_to_mono)
-            if kind == "start":
-                heapq.heappush(queue, (at + rng.uniform(0.5, 30), i, "stop"))
-            elif at + 0.5 < end:
-                heapq.heappush(queue, (at + rng.uniform(0.2, 1.0), i, "start"))
+        touches.update(play_rounds(phones, letters, seconds, 20261225))
         time.sleep(3)
         for phone, letter in zip(phones, letters):
             reports[letter] = phone.evaluate("JSON.stringify(window.clockReports)")

@@ -44,6 +44,30 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))] if ordered else None
 
 
+def play_rounds(phones, letters, seconds, seed):
+    """Each phone starts and stops its clock over and over for SECONDS, spans
+    of 0.5 to 30 s apart, each touch stamped with the wall clock as it is
+    sent; returns each letter's touches as true instants, monotonic seconds."""
+    rng = random.Random(seed)
+    touches = {letter: [] for letter in letters}
+    queue = [(time.time() + 0.05 * i, i, "start") for i in range(len(phones))]
+    heapq.heapify(queue)
+    end = time.time() + seconds
+    while queue:
+        at, i, kind = heapq.heappop(queue)
+        while time.time() < at:
+            time.sleep(min(0.002, max(0, at - time.time())))
+        # The instant Chromium maps the wall-clock stamp onto its monotonic clock.
+        wall_to_mono = time.time() - time.monotonic()
+        phones[i].press(at)
+        touches[letters[i]].append(at - wall_to_mono)
+        if kind == "start":
+            heapq.heappush(queue, (at + rng.uniform(0.5, 30), i, "stop"))
+        elif at + 0.5 < end:
+            heapq.heappush(queue, (at + rng.uniform(0.2, 1.0), i, "start"))
+    return touches
+
+
 def main():
     url, count, seconds, host_log = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
     warm = float(sys.argv[5]) if len(sys.argv) > 5 else 60
@@ -61,23 +85,7 @@ def main():
             phone.pick(letter)
         time.sleep(warm)  # the pages' clock exchanges before the first round
 
-        rng = random.Random(20261224)
-        touches = {letter: [] for letter in letters}  # true instants, monotonic seconds
-        queue = [(time.time() + 0.05 * i, i, "start") for i in range(count)]
-        heapq.heapify(queue)
-        end = time.time() + seconds
-        while queue:
-            at, i, kind = heapq.heappop(queue)
-            while time.time() < at:
-                time.sleep(min(0.002, max(0, at - time.time())))
-            # The instant Chromium maps the wall-clock stamp onto its monotonic clock.
-            wall_to_mono = time.time() - time.monotonic()
-            phones[i].press(at)
-            touches[letters[i]].append(at - wall_to_mono)
-            if kind == "start":
-                heapq.heappush(queue, (at + rng.uniform(0.5, 30), i, "stop"))
-            elif at + 0.5 < end:
-                heapq.heappush(queue, (at + rng.uniform(0.2, 1.0), i, "start"))
+        touches = play_rounds(phones, letters, seconds, 20261224)
         time.sleep(3)  # the last acknowledgements
     finally:
         browser.close()
