@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "players.h"
+
 #include <cstdint>
 
 // How a Prepare that went ahead left the round.
@@ -12,24 +13,24 @@ enum class RoundStart {
 
 // What happened in the game, for whoever shows it beyond the window's
 // controls. Every event comes on the game's thread, after the record and the
-// controls have changed.
+// controls have changed. Each does nothing unless an observer wants it.
 class GameEvents
 {
 public:
     virtual ~GameEvents() = default;
 
-    virtual void roundPrepared(RoundStart start) = 0;
+    virtual void roundPrepared(RoundStart /*start*/) { }
     // 4, 3, 2, 1 seconds before the common start.
-    virtual void countdownStep(int secondsLeft) = 0;
+    virtual void countdownStep(int /*secondsLeft*/) { }
     // Every clock started at once.
-    virtual void commonStart(std::int64_t at) = 0;
-    virtual void clockStarted(int player, std::int64_t at) = 0;
+    virtual void commonStart(std::int64_t /*at*/) { }
+    virtual void clockStarted(int /*player*/, std::int64_t /*at*/) { }
     // The player's result as the panel now shows it: at the stop (hidden, or
     // its numbers), and again with its numbers when the results reveal it.
-    virtual void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) = 0;
+    virtual void clockStopped(int /*player*/, float /*elapsedSec*/, float /*diffSec*/, bool /*hidden*/) { }
     // The results are out (after the revealed results' clockStopped);
     // places[n] is player n's place, 0 for none.
-    virtual void resultsShown(const std::array<int, 27> &places) = 0;
+    virtual void resultsShown(const PerPlayer<int> & /*places*/) { }
     // The running time's display turned on; it stays on until the program ends.
-    virtual void runningTimeShown() = 0;
+    virtual void runningTimeShown() { }
 };

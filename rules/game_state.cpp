@@ -275,7 +275,7 @@ void GameState::showResults()
     m_controls.setBanner({});
     announceResults(ranked);
 
-    std::array<int, kPlayerCount + 1> places{};
+    PerPlayer<int> places{};
     for (int k = 1; k <= kPlayerCount; ++k) {
         if (ranked[k] != 0)
             places[ranked[k]] = k;

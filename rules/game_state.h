@@ -40,7 +40,7 @@ public:
 
 private:
     // Player by place: ranked[k] is the player in place k, 0 for none.
-    using Ranking = std::array<int, kPlayerCount + 1>;
+    using Ranking = PerPlayer<int>;
 
     void startClock(int player, std::int64_t pressTime);
     void stopClock(int player, std::int64_t pressTime);

@@ -23,9 +23,9 @@ struct FormWidgets
     // The frame and both lines of player n's panel, which share its colour.
     std::array<QWidget *, 3> panelParts(int player) const;
 
-    std::array<QGroupBox *, kPlayerCount + 1> panels{};
-    std::array<QLabel *, kPlayerCount + 1> upperLines{};
-    std::array<QLabel *, kPlayerCount + 1> lowerLines{}; // their texts for screen readers
+    PerPlayer<QGroupBox *> panels{};
+    PerPlayer<QLabel *> upperLines{};
+    PerPlayer<QLabel *> lowerLines{}; // their texts for screen readers
     LowerLines *lowerLineSurface = nullptr;              // what the lower lines show
     PrepareButton *prepareButton = nullptr;
     QPushButton *resultsButton = nullptr;

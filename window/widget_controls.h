@@ -38,5 +38,5 @@ private:
     FormWidgets m_widgets;
     std::function<void()> m_beep;
     // Per player, the lower line's writes since its label last took its text.
-    std::array<int, kPlayerCount + 1> m_writesSinceAccessibleText{};
+    PerPlayer<int> m_writesSinceAccessibleText{};
 };

@@ -243,7 +243,7 @@ std::string encodeWelcome(std::string_view session, std::uint64_t acked, std::ui
                      {"letter", letterOrNull(letter)}});
 }
 
-std::string encodeLetters(const std::array<bool, 27> &taken)
+std::string encodeLetters(const PerPlayer<bool> &taken)
 {
     json letters = json::array();
     bool full = true;

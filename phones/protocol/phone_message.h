@@ -1,6 +1,7 @@
 #pragma once
 
 #include "phone_panel.h"
+#include "players.h"
 
 #include <array>
 #include <cstddef>
@@ -103,7 +104,7 @@ std::string_view phoneErrorText(PhoneError error);
 // The game's messages to a phone. `letter` is a player number, 0 for none.
 std::string encodeWelcome(std::string_view session, std::uint64_t acked, std::uint64_t round, int letter);
 // taken: per player number (index 0 unused), whether a phone may not pick it.
-std::string encodeLetters(const std::array<bool, 27> &taken);
+std::string encodeLetters(const PerPlayer<bool> &taken);
 std::string encodeJoined(int letter);
 std::string encodeLeft(LeftReason reason);
 // sincePhoneMs: when a running clock started, on the phone's clock.

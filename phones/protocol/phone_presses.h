@@ -49,5 +49,5 @@ private:
 
     Clock &m_clock;
     std::uint64_t m_round = 0;
-    std::array<std::optional<Anchor>, kPlayerCount + 1> m_anchors{};
+    PerPlayer<std::optional<Anchor>> m_anchors{};
 };

@@ -219,9 +219,9 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
     seatsChanged();
 }
 
-std::array<bool, kPlayerCount + 1> PhoneRoom::takenLetters() const
+PerPlayer<bool> PhoneRoom::takenLetters() const
 {
-    std::array<bool, kPlayerCount + 1> taken = m_keyboardLetters;
+    PerPlayer<bool> taken = m_keyboardLetters;
     for (const auto &[id, session] : m_sessions)
         taken[session->player] = true;
     taken[0] = false;
@@ -476,7 +476,7 @@ void PhoneRoom::showPhase(const RoundPhase &phase)
     }
 }
 
-void PhoneRoom::setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &used)
+void PhoneRoom::setKeyboardLetters(const PerPlayer<bool> &used)
 {
     if (used == m_keyboardLetters)
         return;

@@ -115,7 +115,7 @@ public:
     void showPhase(const RoundPhase &phase);
     // Letters pressed on the keyboard this round: no phone picks them until
     // the next round.
-    void setKeyboardLetters(const std::array<bool, kPlayerCount + 1> &used);
+    void setKeyboardLetters(const PerPlayer<bool> &used);
     // The host frees a phone's letter.
     void freeLetter(int player);
     // Told to the phone that made the press, if it is there.
@@ -139,7 +139,7 @@ private:
     void forget(std::string id, LeftReason reason);
     void sendPanel(const Session &session);
     void sendLetters(std::optional<ConnectionId> only);
-    std::array<bool, kPlayerCount + 1> takenLetters() const;
+    PerPlayer<bool> takenLetters() const;
     Session *holder(int player);
     void seatsChanged();
     Session *sessionOf(ConnectionId connection);
@@ -152,9 +152,9 @@ private:
     Log m_log;
     bool m_joiningOpen = true;
     std::uint64_t m_round = 0;
-    std::array<PhonePanel, kPlayerCount + 1> m_panels{};
+    PerPlayer<PhonePanel> m_panels{};
     RoundPhase m_phase;
-    std::array<bool, kPlayerCount + 1> m_keyboardLetters{};
+    PerPlayer<bool> m_keyboardLetters{};
     bool m_lettersOwed = false; // keyboard letters the choosing phones are yet to be told
     std::map<std::string, std::unique_ptr<Session>> m_sessions;
     std::map<ConnectionId, std::string> m_connections; // the session's id once it said hello

@@ -234,7 +234,7 @@ void PhonePlay::clockStopped(int player, float elapsedSec, float diffSec, bool h
     setPanel(player, panel);
 }
 
-void PhonePlay::resultsShown(const std::array<int, 27> &places)
+void PhonePlay::resultsShown(const PerPlayer<int> &places)
 {
     if (m_phase.state == PhaseState::Started)
         setPhase({PhaseState::Open, 0});

@@ -32,7 +32,7 @@ class PhonePlay final : public QObject, public GameEvents, public PhoneRoomEvent
 public:
     // The port the server tries first; any free one if it is taken.
     static constexpr std::uint16_t kDefaultPort = 47026;
-    using Letters = std::array<bool, kPlayerCount + 1>;
+    using Letters = PerPlayer<bool>;
 
     // The sink outlives phone play.
     PhonePlay(Clock &clock, PressSink &presses, QObject *parent = nullptr);
@@ -57,7 +57,7 @@ public:
     void commonStart(std::int64_t at) override;
     void clockStarted(int player, std::int64_t at) override;
     void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) override;
-    void resultsShown(const std::array<int, 27> &places) override;
+    void resultsShown(const PerPlayer<int> &places) override;
     void runningTimeShown() override;
 
 signals:
@@ -87,7 +87,7 @@ private:
     QPointer<JoinWindow> m_joinWindow;
     Letters m_held{};
     Letters m_keyboardLetters{};
-    std::array<PhonePanel, kPlayerCount + 1> m_panels{};
+    PerPlayer<PhonePanel> m_panels{};
     RoundPhase m_phase;
     bool m_runningTimeShown = false;
     std::vector<PhoneSeat> m_seats;

@@ -18,9 +18,9 @@ constexpr std::array kColours = {PanelColour::Running, PanelColour::Finished, Pa
 // Everything the window shows, to check that an operation changes nothing else.
 struct Shown
 {
-    std::array<std::string, kPlayerCount + 1> upper;
-    std::array<std::string, kPlayerCount + 1> lower;
-    std::array<std::optional<PanelColour>, kPlayerCount + 1> colour;
+    PerPlayer<std::string> upper;
+    PerPlayer<std::string> lower;
+    PerPlayer<std::optional<PanelColour>> colour;
     std::string caption;
     bool resultsButton = false;
     std::string target;

@@ -29,7 +29,7 @@ public:
     // Everything the controls show, comparable as a whole.
     struct Screen
     {
-        std::array<Panel, kPlayerCount + 1> panels{};
+        PerPlayer<Panel> panels{};
         std::string prepareCaption = "準備";
         bool resultsButtonVisible = true;
         std::string targetText = "30";

@@ -37,7 +37,7 @@ void RecordingEvents::clockStopped(int player, float elapsedSec, float diffSec, 
                     + formatSeconds(diffSec) + (hidden ? " hidden" : " shown"));
 }
 
-void RecordingEvents::resultsShown(const std::array<int, 27> &places)
+void RecordingEvents::resultsShown(const PerPlayer<int> &places)
 {
     std::string line = "resultsShown";
     for (int n = 1; n <= kPlayerCount; ++n) {

@@ -22,6 +22,6 @@ public:
     void commonStart(std::int64_t at) override;
     void clockStarted(int player, std::int64_t at) override;
     void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) override;
-    void resultsShown(const std::array<int, 27> &places) override;
+    void resultsShown(const PerPlayer<int> &places) override;
     void runningTimeShown() override;
 };

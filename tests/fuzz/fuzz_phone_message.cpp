@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     room.received(1, R"({"type":"clocked","t0":1000,"g":60000000,"t3":1001})");
     room.showRound(1);
     room.showPhase({PhaseState::Open, 0});
-    std::array<bool, kPlayerCount + 1> keyboard{};
+    PerPlayer<bool> keyboard{};
     keyboard[24] = true;
     room.setKeyboardLetters(keyboard);
     room.showPanel(2, {PanelState::Running, "", "", 0, false, true, 59'000'000});

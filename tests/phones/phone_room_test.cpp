@@ -331,7 +331,7 @@ TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
     room.showRound(1);
     join(1, "B");
     hello(2);
-    std::array<bool, kPlayerCount + 1> used{};
+    PerPlayer<bool> used{};
     used[24] = true; // X runs on the keyboard
     room.setKeyboardLetters(used);
     used[25] = true; // and Y
@@ -357,7 +357,7 @@ TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
 
 TEST_F(PhoneRoomTest, TheTwentySeventhPhoneIsToldTheRoomIsFull)
 {
-    std::array<bool, kPlayerCount + 1> used{};
+    PerPlayer<bool> used{};
     used[1] = true; // A on the keyboard
     room.setKeyboardLetters(used);
     for (int n = 2; n <= kPlayerCount; ++n) {

@@ -140,7 +140,7 @@ public:
     {
         seen.push_back(m_controls.screen.panels[player].upper);
     }
-    void resultsShown(const std::array<int, 27> &) override { seen.push_back(m_controls.screen.resultBoxes[0].text); }
+    void resultsShown(const PerPlayer<int> &) override { seen.push_back(m_controls.screen.resultBoxes[0].text); }
     void runningTimeShown() override { seen.push_back(m_controls.screen.runningTimerEnabled ? "on" : "off"); }
 
 private:
