@@ -1,6 +1,7 @@
 #pragma once
 
 #include "players.h"
+#include "stopped_clock.h"
 
 #include <cstdint>
 
@@ -27,7 +28,7 @@ public:
     virtual void clockStarted(int /*player*/, std::int64_t /*at*/) { }
     // The player's result as the panel now shows it: at the stop (hidden, or
     // its numbers), and again with its numbers when the results reveal it.
-    virtual void clockStopped(int /*player*/, float /*elapsedSec*/, float /*diffSec*/, bool /*hidden*/) { }
+    virtual void clockStopped(int /*player*/, const StoppedClock & /*shown*/) { }
     // The results are out (after the revealed results' clockStopped);
     // places[n] is player n's place, 0 for none.
     virtual void resultsShown(const PerPlayer<int> & /*places*/) { }

@@ -3,8 +3,7 @@
 #include <array>
 #include <cstdint>
 
-// All game state. Only slots 1 to 26 of the tables hold players; slot 0 of
-// diffSec is always 0, which the ranking reads as the difference of no player.
+// All game state. Only slots 1 to 26 of the tables hold players.
 struct GameRecord
 {
     static constexpr int kSlots = 101;
@@ -15,8 +14,10 @@ struct GameRecord
     static constexpr std::int64_t kFinished = 1;
 
     std::array<std::int64_t, kSlots> startStamp{};
-    std::array<float, kSlots> diffSec{}; // 0 means no result
-    std::array<float, kSlots> elapsedSec{};
+    // How far a stop lay from the target, in microseconds as the stamps are,
+    // so that only equal stamps tie; 0 means no result.
+    std::array<std::int64_t, kSlots> diffMicros{};
+    std::array<float, kSlots> elapsedSec{}; // the panel shows it rounded to thousandths
     std::int32_t targetSec = 0;
     bool countdownArmed = false; // the next simultaneous Prepare starts the countdown
     int countdownStep = 0;       // 0 to 4

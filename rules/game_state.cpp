@@ -8,17 +8,18 @@
 #include "target_text.h"
 #include "texts.h"
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 
 namespace {
 
 constexpr std::int32_t kDefaultTargetSec = 30;
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::array kResultBoxes = {ResultBox::First, ResultBox::Second, ResultBox::Third, ResultBox::Rest};
 
 double secondsBetween(std::int64_t startMicros, std::int64_t endMicros)
 {
-    return static_cast<double>(endMicros - startMicros) / 1'000'000.0;
+    return static_cast<double>(endMicros - startMicros) / static_cast<double>(kMicrosPerSecond);
 }
 
 std::string letterText(int player)
@@ -76,7 +77,7 @@ void GameState::prepareRound()
 
     m_record.startStamp.fill(GameRecord::kNotStarted);
     m_record.elapsedSec.fill(0);
-    m_record.diffSec.fill(0);
+    m_record.diffMicros.fill(0);
     for (const ResultBox box : kResultBoxes)
         m_controls.setResultBoxVisible(box, false);
     m_controls.setPrepareCaption(texts::kReady);
@@ -164,15 +165,17 @@ void GameState::startClock(int n, std::int64_t pressTime)
 
 void GameState::stopClock(int n, std::int64_t pressTime)
 {
-    const double seconds = secondsBetween(m_record.startStamp[n], pressTime);
-    m_record.elapsedSec[n] = static_cast<float>(seconds);
-    m_record.diffSec[n] = static_cast<float>(std::abs(m_record.targetSec - seconds));
+    const std::int64_t elapsedMicros = pressTime - m_record.startStamp[n];
+    m_record.elapsedSec[n] = static_cast<float>(secondsBetween(m_record.startStamp[n], pressTime));
+    const std::int64_t diffMicros = m_record.targetSec * kMicrosPerSecond - elapsedMicros;
+    m_record.diffMicros[n] = diffMicros < 0 ? -diffMicros : diffMicros;
     const bool hidden = m_controls.isTicked(Option::HideResults);
+    StoppedClock shown{.hidden = true, .elapsed = {}, .difference = {}};
     if (hidden) {
         m_controls.setUpperLine(n, texts::kMeasured);
         m_controls.setLowerLine(n, {});
     } else {
-        showResult(n);
+        shown = showResult(n);
         m_controls.setBanner({});
     }
     m_record.startStamp[n] = GameRecord::kFinished;
@@ -183,9 +186,7 @@ void GameState::stopClock(int n, std::int64_t pressTime)
     // The player hears what their panel now shows.
     m_controls.announce(std::string(1, letterOf(n)) + ' '
                         + (hidden ? std::string(texts::kMeasured) : formatSeconds(m_record.elapsedSec[n])));
-    tell([n, hidden, this](GameEvents &events) {
-        events.clockStopped(n, m_record.elapsedSec[n], m_record.diffSec[n], hidden);
-    });
+    tell([n, &shown](GameEvents &events) { events.clockStopped(n, shown); });
 }
 
 bool GameState::showRunningTimeIfOn()
@@ -198,12 +199,16 @@ bool GameState::showRunningTimeIfOn()
     return m_record.runningTimeOn && !wasOn;
 }
 
-void GameState::showResult(int n)
+StoppedClock GameState::showResult(int n)
 {
     // The lower line is worked out from the upper line as shown, so that the two
     // always add up to the target; the ranking keeps the measured difference.
-    m_controls.setUpperLine(n, formatSeconds(m_record.elapsedSec[n]));
-    m_controls.setLowerLine(n, formatShownDifference(m_record.targetSec, m_record.elapsedSec[n]));
+    StoppedClock shown{.hidden = false,
+                       .elapsed = formatSeconds(m_record.elapsedSec[n]),
+                       .difference = formatShownDifference(m_record.targetSec, m_record.elapsedSec[n])};
+    m_controls.setUpperLine(n, shown.elapsed);
+    m_controls.setLowerLine(n, shown.difference);
+    return shown;
 }
 
 void GameState::colourIfTicked(int n, PanelColour colour)
@@ -285,24 +290,19 @@ void GameState::showResults()
 
 GameState::Ranking GameState::rank() const
 {
-    // Repeated selection: each rank takes the smallest difference that is
-    // strictly above the previous rank's, strictly below the target and not 0.
-    // Equal differences therefore rank only the lowest letter among them.
+    // Every result strictly below the target and not 0 is ranked, the smallest
+    // difference first; equal differences rank one after another, the lowest
+    // letter first, so that nobody who stopped in time is left out.
     Ranking ranked{};
-    float prev = 0;
-    for (int k = 1; k <= kPlayerCount; ++k) {
-        auto rankDiff = static_cast<float>(m_record.targetSec);
-        for (int j = 1; j <= kPlayerCount; ++j) {
-            const float diff = m_record.diffSec[j];
-            if (diff < rankDiff && diff != 0 && diff > prev) {
-                rankDiff = diff;
-                ranked[k] = j;
-            }
-        }
-        prev = m_record.diffSec[ranked[k]];
-        if (prev == 0)
-            break;
+    const std::int64_t limit = m_record.targetSec * kMicrosPerSecond;
+    auto last = ranked.begin() + 1;
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        const std::int64_t diff = m_record.diffMicros[n];
+        if (diff != 0 && diff < limit)
+            *last++ = n;
     }
+    std::stable_sort(ranked.begin() + 1, last,
+                     [this](int a, int b) { return m_record.diffMicros[a] < m_record.diffMicros[b]; });
     return ranked;
 }
 
@@ -324,12 +324,10 @@ void GameState::revealHiddenResults()
     // Every stopped player's numbers, except a stop exactly on the target,
     // which cannot be told from no result.
     for (int n = 1; n <= kPlayerCount; ++n) {
-        if (m_record.diffSec[n] == 0)
+        if (m_record.diffMicros[n] == 0)
             continue;
-        showResult(n);
-        tell([n, this](GameEvents &events) {
-            events.clockStopped(n, m_record.elapsedSec[n], m_record.diffSec[n], false);
-        });
+        const StoppedClock shown = showResult(n);
+        tell([n, &shown](GameEvents &events) { events.clockStopped(n, shown); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+struct StoppedClock;
 class Clock;
 class Controls;
 class GameEvents;
@@ -45,7 +46,8 @@ private:
     void startClock(int player, std::int64_t pressTime);
     void stopClock(int player, std::int64_t pressTime);
     void startAllClocks();
-    void showResult(int player);
+    // Writes the stopped player's numbers on the panel.
+    StoppedClock showResult(int player);
     void colourIfTicked(int player, PanelColour colour);
     // Whether this turned the running time's display on.
     bool showRunningTimeIfOn();

@@ -5,13 +5,10 @@
 #include "phone_log.h"
 #include "phone_server.h"
 #include "press_sink.h"
-#include "seconds_format.h"
 
 #include <QAction>
 #include <QFile>
 #include <QRandomGenerator>
-
-#include <cmath>
 
 namespace {
 
@@ -24,19 +21,6 @@ std::string randomToken()
     for (const quint32 word : words)
         hex += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
     return hex.toStdString();
-}
-
-// The stopped panel's lower line from the two numbers the game tells: the
-// target is the whole number that lies diffSec from the elapsed time, on one
-// side or the other (where both sides are whole, either gives the same line).
-std::string shownDifference(float elapsedSec, float diffSec)
-{
-    const double above = static_cast<double>(elapsedSec) + diffSec;
-    const double below = static_cast<double>(elapsedSec) - diffSec;
-    const double target = std::abs(above - std::round(above)) <= std::abs(below - std::round(below))
-                              ? std::round(above)
-                              : std::round(below);
-    return formatShownDifference(static_cast<std::int32_t>(target), elapsedSec);
 }
 
 PhaseState phaseOf(RoundStart start)
@@ -219,14 +203,14 @@ void PhonePlay::clockStarted(int player, std::int64_t at)
     setPanel(player, panel);
 }
 
-void PhonePlay::clockStopped(int player, float elapsedSec, float diffSec, bool hidden)
+void PhonePlay::clockStopped(int player, const StoppedClock &shown)
 {
-    PhonePanel panel = panelIn(hidden ? PanelState::Measured : PanelState::Stopped);
+    PhonePanel panel = panelIn(shown.hidden ? PanelState::Measured : PanelState::Stopped);
     panel.late = m_panels[player].late;
     panel.place = m_panels[player].place;
-    if (!hidden) {
-        panel.elapsed = formatSeconds(elapsedSec);
-        panel.diff = shownDifference(elapsedSec, diffSec);
+    if (!shown.hidden) {
+        panel.elapsed = shown.elapsed;
+        panel.diff = shown.difference;
         // A result shown clears the banner's 実行中.
         if (m_phase.state == PhaseState::Started)
             setPhase({PhaseState::Open, 0});

@@ -56,7 +56,7 @@ public:
     void countdownStep(int secondsLeft) override;
     void commonStart(std::int64_t at) override;
     void clockStarted(int player, std::int64_t at) override;
-    void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) override;
+    void clockStopped(int player, const StoppedClock &shown) override;
     void resultsShown(const PerPlayer<int> &places) override;
     void runningTimeShown() override;
 
@@ -95,6 +95,6 @@ private:
     std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the game's thread, not yet applied
     QString m_token;
     QStringList m_urls;
-    QString m_listenError; // why nothing listens, when nothing does
+    QString m_listenError;                 // why nothing listens, when nothing does
     std::unique_ptr<PhoneServer> m_server; // last member: its thread stops first
 };

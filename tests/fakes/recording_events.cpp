@@ -1,7 +1,6 @@
 #include "recording_events.h"
 
 #include "players.h"
-#include "seconds_format.h"
 
 std::vector<std::string> RecordingEvents::take()
 {
@@ -31,10 +30,10 @@ void RecordingEvents::clockStarted(int player, std::int64_t at)
     heard.push_back(std::string("clockStarted ") + letterOf(player) + ' ' + std::to_string(at));
 }
 
-void RecordingEvents::clockStopped(int player, float elapsedSec, float diffSec, bool hidden)
+void RecordingEvents::clockStopped(int player, const StoppedClock &shown)
 {
-    heard.push_back(std::string("clockStopped ") + letterOf(player) + ' ' + formatSeconds(elapsedSec) + ' '
-                    + formatSeconds(diffSec) + (hidden ? " hidden" : " shown"));
+    heard.push_back(std::string("clockStopped ") + letterOf(player)
+                    + (shown.hidden ? " hidden" : ' ' + shown.elapsed + ' ' + shown.difference));
 }
 
 void RecordingEvents::resultsShown(const PerPlayer<int> &places)

@@ -6,9 +6,9 @@
 #include <vector>
 
 // A fake observer of the game: it writes down each event as a line of text
-// ("clockStarted B 5000000", "clockStopped B 30.016 0.016 shown",
-// "resultsShown B1 D2"), so that a test reads as "after these events the
-// observer heard this".
+// ("clockStarted B 5000000", "clockStopped B 30.016 0.016",
+// "clockStopped C hidden", "resultsShown B1 D2"), so that a test reads as
+// "after these events the observer heard this".
 class RecordingEvents final : public GameEvents
 {
 public:
@@ -21,7 +21,7 @@ public:
     void countdownStep(int secondsLeft) override;
     void commonStart(std::int64_t at) override;
     void clockStarted(int player, std::int64_t at) override;
-    void clockStopped(int player, float elapsedSec, float diffSec, bool hidden) override;
+    void clockStopped(int player, const StoppedClock &shown) override;
     void resultsShown(const PerPlayer<int> &places) override;
     void runningTimeShown() override;
 };

@@ -50,6 +50,8 @@ const std::array<const char *, 10> kTargets = {"", "30", "0", "-5", "007", "1", 
 const std::array<Option, 4> kOptions
     = {Option::HideResults, Option::ColourPanels, Option::RunningTime, Option::SimultaneousStart};
 
+// Every result below the target and not 0 is ranked once, by difference, equal
+// differences by letter.
 void checkResults(const RecordingControls &controls, const GameRecord &record)
 {
     std::string letters;
@@ -59,13 +61,22 @@ void checkResults(const RecordingControls &controls, const GameRecord &record)
         if (c != ' ')
             letters += c;
     }
-    float previous = 0;
+    const std::int64_t limit = std::int64_t{record.targetSec} * 1'000'000;
+    std::int64_t previous = 0;
+    int previousPlayer = 0;
     std::set<char> seen;
     for (const char letter : letters) {
         check(letter >= 'A' && letter <= 'Z' && seen.insert(letter).second);
-        const float diff = record.diffSec[letter - 'A' + 1];
-        check(diff > previous && diff != 0 && diff < static_cast<float>(record.targetSec));
+        const int player = letter - 'A' + 1;
+        const std::int64_t diff = record.diffMicros[player];
+        check(diff != 0 && diff < limit);
+        check(diff > previous || (diff == previous && player > previousPlayer));
         previous = diff;
+        previousPlayer = player;
+    }
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (record.diffMicros[n] != 0 && record.diffMicros[n] < limit)
+            check(seen.count(letterOf(n)) == 1);
     }
 }
 
@@ -123,7 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
 
         const GameRecord &after = game.record();
-        check(after.diffSec[0] == 0);
         for (int n = 1; n <= kPlayerCount; ++n) {
             const std::int64_t stamp = after.startStamp[n];
             check(stamp == GameRecord::kNotStarted || stamp == GameRecord::kFinished
@@ -134,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 check(stamp >= after.keysOpenedAt);
             if (!prepared && before.startStamp[n] == GameRecord::kFinished) {
                 check(stamp == GameRecord::kFinished);
-                check(after.diffSec[n] == before.diffSec[n] && after.elapsedSec[n] == before.elapsedSec[n]);
+                check(after.diffMicros[n] == before.diffMicros[n] && after.elapsedSec[n] == before.elapsedSec[n]);
             }
             if (!before.keysEnabled && !prepared && before.startStamp[n] != after.startStamp[n])
                 check(before.countdownStep == 4); // only the fifth countdown tick starts clocks unbidden

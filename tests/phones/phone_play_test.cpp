@@ -252,6 +252,46 @@ private slots:
         QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Open, 0})); // the stop cleared 実行中
     }
 
+    // A phone shows exactly the numbers of its player's panel, whatever the
+    // target and the time, at the stop and when hidden results are revealed.
+    void aPhoneShowsWhatItsPanelShows_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("30") << QStringLiteral("30");
+        QTest::newRow("0") << QStringLiteral("0");
+        QTest::newRow("-5") << QStringLiteral("-5");
+        QTest::newRow("10^8") << QStringLiteral("100000000");
+        QTest::newRow("2^31-1") << QStringLiteral("2147483647");
+        QTest::newRow("-2^31") << QStringLiteral("-2147483648");
+    }
+    void aPhoneShowsWhatItsPanelShows()
+    {
+        QFETCH(QString, target);
+        auto *hide = child<QCheckBox>(QStringLiteral("Check2"));
+        const std::array<std::int64_t, 4> stops = {29'499'500, 1'234'567, 100'000'000'500'000, 2'147'483'647'000'400};
+        for (const bool hidden : {false, true}) {
+            hide->setChecked(hidden);
+            child<QLineEdit>(QStringLiteral("Text1"))->setText(target);
+            prepareAgain();
+            for (std::size_t i = 0; i < stops.size(); ++i) {
+                const auto key = static_cast<Qt::Key>(Qt::Key_A + static_cast<int>(i));
+                this->key(key);
+                m_clock.micros += stops[i];
+                this->key(key);
+                m_clock.micros -= stops[i];
+            }
+            if (hidden)
+                QTest::mouseClick(child(QStringLiteral("Command2")), Qt::LeftButton);
+            for (int n = 1; n <= static_cast<int>(stops.size()); ++n) {
+                const QString upper = child<QLabel>(QStringLiteral("Label1(%1)").arg(n))->text();
+                const QString lower = child<QLabel>(QStringLiteral("Label2(%1)").arg(n))->text();
+                QVERIFY2(upper.contains(QLatin1Char('.')), qPrintable(upper));
+                QCOMPARE(QString::fromStdString(m_phones->panel(n).elapsed), upper);
+                QCOMPARE(QString::fromStdString(m_phones->panel(n).diff), lower);
+            }
+        }
+    }
+
     // A phone's press goes through the same sink as the keyboard's, with
     // its own time, and what it did comes back; a late one is marked.
     void aPhonesPressSaysWhatItDid()

@@ -144,7 +144,7 @@ void RobustnessTest::keyFloodChangesNoRecordedResult()
     for (int n = 1; n <= 26; n += 2) {
         QCOMPARE(after.startStamp[n], GameRecord::kFinished);
         QCOMPARE(after.elapsedSec[n], before.elapsedSec[n]);
-        QCOMPARE(after.diffSec[n], before.diffSec[n]);
+        QCOMPARE(after.diffMicros[n], before.diffMicros[n]);
         QCOMPARE(child<QLabel>(QStringLiteral("Label1(%1)").arg(n))->text()
                      + child<QLabel>(QStringLiteral("Label2(%1)").arg(n))->text(),
                  finishedPanels[n / 2]);
@@ -193,7 +193,7 @@ void RobustnessTest::windowAbuseLeavesSizeResultsAndCountdownAlone()
         abuse();
     QCOMPARE(m_window->size(), size);
     QCOMPARE(m_party->game().record().elapsedSec[1], round.elapsedSec[1]);
-    QCOMPARE(m_party->game().record().diffSec[1], round.diffSec[1]);
+    QCOMPARE(m_party->game().record().diffMicros[1], round.diffMicros[1]);
     QVERIFY(m_party->game().record().isRunning(2));
 
     // During a countdown: the banner still moves on once a second, and the
@@ -253,7 +253,7 @@ void RobustnessTest::badTargetTextsLeaveTheGameAlone()
     QCOMPARE(everythingShown(), shownBefore);
     const GameRecord &after = m_party->game().record();
     QCOMPARE(after.startStamp, before.startStamp);
-    QCOMPARE(after.diffSec, before.diffSec);
+    QCOMPARE(after.diffMicros, before.diffMicros);
     QCOMPARE(after.targetSec, before.targetSec);
 }
 

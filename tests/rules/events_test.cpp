@@ -39,7 +39,7 @@ TEST_F(EventsTest, AnOrdinaryRoundIsToldFromPrepareToResults)
     clock.micros = 32'500'000;
     press('D');
     press('D');
-    EXPECT_THAT(events.take(), ElementsAre("clockStopped B 30.016 0.016 shown", "clockStopped D 29.500 0.500 shown"))
+    EXPECT_THAT(events.take(), ElementsAre("clockStopped B 30.016 0.016", "clockStopped D 29.500 0.500"))
         << "a finished player's press tells nothing";
 
     game.showResults();
@@ -53,13 +53,12 @@ TEST_F(EventsTest, HiddenResultsAreToldHiddenThenRevealedBeforeThePlaces)
     play('A', 30'200'000);
     play('C', 30'000'000); // exactly on the target: stays hidden
     play('B', 29'900'000);
-    EXPECT_THAT(events.take(),
-                ElementsAre("roundPrepared KeysOpen", "clockStarted A 1000000", "clockStopped A 30.200 0.200 hidden",
-                            "clockStarted C 31200000", "clockStopped C 30.000 0.000 hidden", "clockStarted B 61200000",
-                            "clockStopped B 29.900 0.100 hidden"));
+    EXPECT_THAT(events.take(), ElementsAre("roundPrepared KeysOpen", "clockStarted A 1000000", "clockStopped A hidden",
+                                           "clockStarted C 31200000", "clockStopped C hidden",
+                                           "clockStarted B 61200000", "clockStopped B hidden"));
     game.showResults();
-    EXPECT_THAT(events.take(), ElementsAre("clockStopped A 30.200 0.200 shown", "clockStopped B 29.900 0.100 shown",
-                                           "resultsShown A2 B1"));
+    EXPECT_THAT(events.take(),
+                ElementsAre("clockStopped A 30.200 0.200", "clockStopped B 29.900 0.100", "resultsShown A2 B1"));
     EXPECT_EQ(panel('C').upper, "計測完了");
 }
 
@@ -89,7 +88,7 @@ TEST_F(EventsTest, TheCommonStartIsToldStepByStep)
     EXPECT_THAT(events.take(), ElementsAre("commonStart 9000000")) << "one event for all 26 clocks";
     clock.micros = 39'100'000;
     press('E');
-    EXPECT_THAT(events.take(), ElementsAre("clockStopped E 30.100 0.100 shown"));
+    EXPECT_THAT(events.take(), ElementsAre("clockStopped E 30.100 0.100"));
 }
 
 TEST_F(EventsTest, ARefusedTargetIsNoRound)
@@ -136,7 +135,7 @@ public:
     void countdownStep(int) override { seen.push_back(m_controls.screen.banner); }
     void commonStart(std::int64_t) override { seen.push_back(m_controls.screen.panels[26].upper); }
     void clockStarted(int player, std::int64_t) override { seen.push_back(m_controls.screen.panels[player].upper); }
-    void clockStopped(int player, float, float, bool) override
+    void clockStopped(int player, const StoppedClock &) override
     {
         seen.push_back(m_controls.screen.panels[player].upper);
     }
@@ -208,7 +207,7 @@ TEST_P(OutcomeTest, EachPressSaysWhatItDid)
     default:
         EXPECT_THAT(heard, IsEmpty());
         EXPECT_EQ(record().startStamp, before.startStamp) << "an ignored press changes nothing";
-        EXPECT_EQ(record().diffSec, before.diffSec);
+        EXPECT_EQ(record().diffMicros, before.diffMicros);
         break;
     }
 }

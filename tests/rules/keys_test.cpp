@@ -30,7 +30,7 @@ TEST_F(KeysTest, SecondPressStopsTheClockAndShowsTheResult)
     EXPECT_EQ(panel('B'), (RecordingControls::Panel{"30.016", "0.016", PanelColour::Finished}));
     EXPECT_EQ(record().startStamp[2], GameRecord::kFinished);
     EXPECT_FLOAT_EQ(record().elapsedSec[2], 30.016f);
-    EXPECT_FLOAT_EQ(record().diffSec[2], 0.016f);
+    EXPECT_EQ(record().diffMicros[2], 16'000);
     EXPECT_TRUE(controls.screen.resultsButtonVisible);
     EXPECT_EQ(controls.screen.banner, "");
 }
@@ -63,24 +63,34 @@ TEST_P(StopTest, StopShowsElapsedAndDifference)
     EXPECT_EQ(panel('K').lower, c.difference);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
-                         ::testing::Values(StopCase{"JustOver", 30, 30'016'000, "30.016", "0.016"},
-                                           StopCase{"QuarterSecond", 30, 250'000, "0.250", "29.750"},
-                                           StopCase{"OnTarget", 30, 30'000'000, "30.000", "0.000"},
-                                           StopCase{"FarOver", 10, 25'000'000, "25.000", "15.000"},
-                                           StopCase{"ZeroTarget", 0, 1'500'000, "1.500", "1.500"},
-                                           StopCase{"NegativeTarget", -5, 1'000'000, "1.000", "6.000"},
-                                           StopCase{"SubMillisecondKept", 30, 1'234'567, "1.235", "28.765"},
-                                           StopCase{"HalfThousandthRoundsUp", 30, 62'500, "0.063", "29.937"},
-                                           StopCase{"Hours", 1, 10'800'250'000, "10800.250", "10799.250"},
-                                           // Where rounding the elapsed time and the difference apart
-                                           // would show numbers that do not add up to the target.
-                                           StopCase{"ElapsedRoundsUpToAHalf", 30, 29'499'500, "29.500", "0.500"},
-                                           StopCase{"ElapsedRoundsUpToTheTarget", 30, 29'999'500, "30.000", "0.000"},
-                                           StopCase{"ElapsedRoundsDownToTheTarget", 30, 30'000'400, "30.000", "0.000"},
-                                           StopCase{"OverTheTargetRoundsUp", 30, 30'250'600, "30.251", "0.251"},
-                                           StopCase{"ShortOfAZeroTarget", 0, 999'600, "1.000", "1.000"}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    ::testing::Values(StopCase{"JustOver", 30, 30'016'000, "30.016", "0.016"},
+                      StopCase{"QuarterSecond", 30, 250'000, "0.250", "29.750"},
+                      StopCase{"OnTarget", 30, 30'000'000, "30.000", "0.000"},
+                      StopCase{"FarOver", 10, 25'000'000, "25.000", "15.000"},
+                      StopCase{"ZeroTarget", 0, 1'500'000, "1.500", "1.500"},
+                      StopCase{"NegativeTarget", -5, 1'000'000, "1.000", "6.000"},
+                      StopCase{"SubMillisecondKept", 30, 1'234'567, "1.235", "28.765"},
+                      StopCase{"HalfThousandthRoundsUp", 30, 62'500, "0.063", "29.937"},
+                      StopCase{"Hours", 1, 10'800'250'000, "10800.250", "10799.250"},
+                      // Where rounding the elapsed time and the difference apart
+                      // would show numbers that do not add up to the target.
+                      StopCase{"ElapsedRoundsUpToAHalf", 30, 29'499'500, "29.500", "0.500"},
+                      StopCase{"ElapsedRoundsUpToTheTarget", 30, 29'999'500, "30.000", "0.000"},
+                      StopCase{"ElapsedRoundsDownToTheTarget", 30, 30'000'400, "30.000", "0.000"},
+                      StopCase{"OverTheTargetRoundsUp", 30, 30'250'600, "30.251", "0.251"},
+                      StopCase{"ShortOfAZeroTarget", 0, 999'600, "1.000", "1.000"},
+                      // Long stops and targets at the ends of the box's range.
+                      StopCase{"BurstAtThreeMinutes", 180, 179'999'999, "180.000", "0.000"},
+                      StopCase{"JustShortOfThreeMinutes", 180, 179'998'501, "179.999", "0.001"},
+                      StopCase{"ThirtySecondsInAHundredMillion", 100'000'000, 29'500'000, "29.500", "99999970.500"},
+                      StopCase{"AHundredMillionSeconds", 100'000'000, 100'000'000'500'000, "100000000.000", "0.000"},
+                      StopCase{"LargestTarget", 2'147'483'647, 29'500'000, "29.500", "2147483617.500"},
+                      StopCase{"SmallestTarget", -2'147'483'647 - 1, 29'500'000, "29.500", "2147483677.500"},
+                      StopCase{"DaysPastTheSmallestTarget", -2'147'483'647 - 1, 864'000'123'456, "864000.125",
+                               "2148347648.125"}),
+    rowName);
 
 TEST_F(KeysTest, PressesAreStampedWhenTheKeyWentDown)
 {
@@ -178,7 +188,7 @@ TEST_F(KeysTest, HiddenResultsShowOnlyThatTheClockStopped)
     EXPECT_EQ(panel('C'), (RecordingControls::Panel{"計測完了", "", PanelColour::Finished}));
     EXPECT_EQ(controls.screen.banner, "実行中");
     EXPECT_TRUE(controls.screen.resultsButtonVisible);
-    EXPECT_FLOAT_EQ(record().diffSec[3], 27.0f);
+    EXPECT_EQ(record().diffMicros[3], 27'000'000);
 }
 
 TEST_F(KeysTest, PressOfAFinishedPlayerIsIgnored)

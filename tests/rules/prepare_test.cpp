@@ -37,7 +37,7 @@ TEST_F(RoundTest, PrepareDiscardsTheRoundInProgress)
         EXPECT_EQ(controls.panel(n), (RecordingControls::Panel{"準備完了", "", PanelColour::Neutral})) << n;
         EXPECT_EQ(record().startStamp[n], GameRecord::kNotStarted);
     }
-    EXPECT_THAT(record().diffSec, Each(0.0f));
+    EXPECT_THAT(record().diffMicros, Each(0));
     EXPECT_THAT(record().elapsedSec, Each(0.0f));
     EXPECT_THAT(controls.screen.resultBoxes, Each(Field(&RecordingControls::Box::visible, false)));
     EXPECT_FALSE(controls.screen.resultsButtonVisible);
@@ -98,7 +98,7 @@ TEST_P(TargetTextTest, PrepareTakesAWholeNumberOrRefusesAndChangesNothing)
         EXPECT_EQ(controls.writes.size(), writesBefore);
         EXPECT_TRUE(controls.screen == screenBefore);
         EXPECT_EQ(record().startStamp, recordBefore.startStamp);
-        EXPECT_EQ(record().diffSec, recordBefore.diffSec);
+        EXPECT_EQ(record().diffMicros, recordBefore.diffMicros);
         EXPECT_EQ(record().targetSec, recordBefore.targetSec);
     }
 }

@@ -69,11 +69,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"V", "", "", ""},
                     "1位 V"},
         RankingCase{"StoppingAtOnceDiffersByTheWholeTarget", 10, {{'M', 0}}, {"", "", "", ""}, "順位なし"},
-        RankingCase{"EqualDifferencesRankOnlyTheLowestLetter",
+        RankingCase{"EqualDifferencesRankOneAfterAnotherLowestLetterFirst",
                     30,
                     {{'B', 29500}, {'A', 30500}, {'C', 30700}},
-                    {"A", "C", "", ""},
-                    "1位 A、2位 C"},
+                    {"A", "B", "C", ""},
+                    "1位 A、2位 B、3位 C"},
+        RankingCase{"EqualDifferencesAmongTheRest",
+                    30,
+                    {{'Z', 30100}, {'E', 30200}, {'D', 29800}, {'C', 30300}, {'B', 29700}, {'A', 30300}},
+                    {"Z", "D", "E", "A B C "},
+                    "1位 Z、2位 D、3位 E、4位以下 A B C"},
+        // A microsecond apart at a difference of almost three minutes, where
+        // single-precision seconds cannot tell them apart.
+        RankingCase{"AMicrosecondApartFarFromTheTarget",
+                    180,
+                    {{'C', 500.001}, {'A', 500.002}, {'B', 500.003}},
+                    {"B", "A", "C", ""},
+                    "1位 B、2位 A、3位 C"},
+        RankingCase{"AMicrosecondShortOfTheTargetsWholeDifference",
+                    180,
+                    {{'A', 0.001}, {'B', 360000}},
+                    {"A", "", "", ""},
+                    "1位 A"},
         RankingCase{"ExactlyOnTargetIsNoResult", 30, {{'A', 30000}, {'B', 31000}}, {"B", "", "", ""}, "1位 B"},
         // Both show 0.500; the measured differences, 0.5005 and 0.5, decide.
         RankingCase{"EqualShownDifferencesRankByTheMeasuredOnes",
@@ -95,6 +112,40 @@ TEST_F(RoundTest, AllTwentySixRankInOrder)
     EXPECT_EQ(controls.box(ResultBox::First).text, "Z");
     EXPECT_EQ(controls.box(ResultBox::Third).text, "X");
     EXPECT_EQ(controls.box(ResultBox::Rest).text, "W V U T S R Q P O N M L K J I H G F E D C B A ");
+}
+
+// A burst of 26 stops a microsecond apart, in no order of letters, far from
+// the target: every player is ranked, the closest first.
+TEST_F(RoundTest, ABurstOfStopsRanksEveryPlayer)
+{
+    controls.screen.targetText = "180";
+    game.prepareRound();
+    std::array<std::int64_t, kPlayerCount + 1> elapsed{};
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        elapsed[n] = 500'000 + (n * 7) % kPlayerCount; // 7 and 26 share no factor: each offset once
+        game.pressPlayer(n, clock.now());
+    }
+    const std::int64_t start = clock.now();
+    clock.micros += 1'000'000;
+    for (int n = 1; n <= kPlayerCount; ++n)
+        EXPECT_EQ(game.pressPlayer(n, start + elapsed[n]), PressOutcome::Stopped);
+    game.showResults();
+
+    std::string expected;
+    for (std::int64_t offset = kPlayerCount - 1; offset >= 0; --offset) {
+        for (int n = 1; n <= kPlayerCount; ++n) {
+            if (elapsed[n] == 500'000 + offset)
+                expected += letterOf(n);
+        }
+    }
+    const std::string rest = controls.box(ResultBox::Rest).text;
+    std::string shown = controls.box(ResultBox::First).text + controls.box(ResultBox::Second).text
+                        + controls.box(ResultBox::Third).text;
+    for (const char c : rest) {
+        if (c != ' ')
+            shown += c;
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(RoundTest, ResultsRevealHiddenResultsExceptAnExactHit)
@@ -119,7 +170,7 @@ TEST_F(RoundTest, ResultsRevealHiddenResultsExceptAnExactHit)
     EXPECT_EQ(panel('C').upper, "計算中");
     EXPECT_EQ(panel('D').upper, "準備完了");
     EXPECT_EQ(controls.screen.banner, "");
-    EXPECT_EQ(record().diffSec, before.diffSec);
+    EXPECT_EQ(record().diffMicros, before.diffMicros);
     EXPECT_EQ(record().startStamp, before.startStamp);
 }
 

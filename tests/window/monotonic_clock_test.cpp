@@ -149,9 +149,9 @@ void MonotonicClockTest::burstsOfPressesKeepDistinctTimes()
         game.handleKey(kKeyCodeA + n - 1, clock.stampPress(stopReceipt, quint32(stopMs)));
     }
 
-    std::set<float> differences;
+    std::set<std::int64_t> differences;
     for (int n = 1; n <= kPlayerCount; ++n)
-        differences.insert(game.record().diffSec[n]);
+        differences.insert(game.record().diffMicros[n]);
     QCOMPARE(differences.size(), std::size_t(kPlayerCount));
     game.showResults();
     const std::string ranked = controls.resultBoxText(ResultBox::First) + controls.resultBoxText(ResultBox::Second)
