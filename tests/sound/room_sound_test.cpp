@@ -1,7 +1,7 @@
 // The room's sound as the game drives it: which cue plays at which moment of
 // a round, judged by the sound effects' own state, and the host's menu. With
-// ZUNPOKO_SOUND_SINK set, an audio output is there (a null sink) and each cue
-// must also play through to its end.
+// ZUNPOKO_SOUND_SINK set, an audio output must be there (a null sink), and
+// unless it is "wine" the cues must also play through to their end.
 
 #include "fake_clock.h"
 #include "fake_key_clock.h"
@@ -29,6 +29,14 @@ constexpr int kPlayThroughMs = 5000;
 bool sinkRequired()
 {
     return qEnvironmentVariableIsSet("ZUNPOKO_SOUND_SINK");
+}
+
+// Under Wine, Qt's Windows audio finds the sound server's null sink as an
+// output but takes none of a cue's data (Wine's audio does not play it), so
+// there a cue is judged by its state alone.
+bool playsThrough()
+{
+    return qEnvironmentVariable("ZUNPOKO_SOUND_SINK") != QStringLiteral("wine");
 }
 
 // Every start of an effect's playing, in order, as the effects report it.
@@ -129,11 +137,11 @@ void RoomSoundTest::expectAfter(const char *step, const std::vector<SoundCue> &e
 {
     const std::vector<SoundCue> &played = m_log->played();
     QVERIFY2(played == expected, step);
-    if (through == Through::Wait && sinkRequired()) {
-        // Played through to the sink: every loop's data taken, then stopped by itself.
+    if (through == Through::Wait && sinkRequired() && playsThrough()) {
+        // Played through to the sink: all of its data taken, then stopped by itself.
         const QSoundEffect &last = m_sound->effect(played.back());
+        QTRY_VERIFY2_WITH_TIMEOUT(last.loopsRemaining() == 0, step, kPlayThroughMs);
         QTRY_VERIFY2_WITH_TIMEOUT(!last.isPlaying(), step, kPlayThroughMs);
-        QVERIFY2(last.loopsRemaining() == 0, step);
     }
 }
 
