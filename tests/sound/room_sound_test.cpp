@@ -12,12 +12,18 @@
 #include "sound_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAudio>
 #include <QAudioDevice>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMenu>
+#include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -96,6 +102,7 @@ private slots:
     void mutingOrTurningOffCutsTheSoundShort();
     void volumeReachesEveryCueAsTheEarHearsIt();
     void menuControlsTheSound();
+    void playersKeysPassTheOpenSoundMenu();
 
 private:
     enum class Through { Skip, Wait };
@@ -304,6 +311,44 @@ void RoomSoundTest::menuControlsTheSound()
     sound.setVolume(60); // between the steps: none is ticked
     for (const int other : SoundMenu::kVolumeSteps)
         QVERIFY(!menu->volumeAction(other)->isChecked());
+}
+
+// The window's menu passes the players' keys on while it is open, and so
+// does the sound's submenu when the host opens it.
+void RoomSoundTest::playersKeysPassTheOpenSoundMenu()
+{
+    FakeKeyClock clock;
+    Party party(clock);
+    MainWindow &window = party.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *prepare = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto *upperA = window.findChild<QLabel *>(QStringLiteral("Label1(1)"));
+    QVERIFY(prepare && upperA);
+    QTest::mouseClick(prepare, Qt::LeftButton);
+    QCOMPARE(upperA->text(), QStringLiteral("準備完了"));
+
+    QString seen;
+    QTimer::singleShot(100, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QMenu *submenu = window.actions().last()->menu();
+        submenu->popup(menu->mapToGlobal(menu->actionGeometry(window.actions().last()).topRight()));
+        if (QApplication::activePopupWidget() == submenu) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(submenu, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(submenu, &release);
+            seen = upperA->text();
+        }
+        submenu->close();
+        menu->close();
+    });
+    const QPoint at(2, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, upperA->mapToGlobal(at));
+    QApplication::sendEvent(upperA, &event);
+    QCOMPARE(seen, QStringLiteral("計算中"));
 }
 
 QTEST_MAIN(RoomSoundTest)
