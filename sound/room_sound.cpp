@@ -38,20 +38,26 @@ float linearVolume(int percent)
 RoomSound::RoomSound(QObject *parent)
     : QObject(parent)
 {
+}
+
+RoomSound::~RoomSound() = default;
+
+const QSoundEffect *RoomSound::effect(SoundCue cue) const
+{
+    return m_effects[indexOf(cue)];
+}
+
+void RoomSound::makeEffects()
+{
+    if (m_effects.front())
+        return;
     for (const SoundCue cue : kSoundCues) {
-        // Loaded now, so that the first cue sounds on time.
+        // Loaded now, a countdown's seconds at least before the first cue.
         auto *effect = new QSoundEffect(this);
         effect->setSource(sourceOf(cue));
         effect->setVolume(linearVolume(m_volume));
         m_effects[indexOf(cue)] = effect;
     }
-}
-
-RoomSound::~RoomSound() = default;
-
-const QSoundEffect &RoomSound::effect(SoundCue cue) const
-{
-    return *m_effects[indexOf(cue)];
 }
 
 void RoomSound::countdownStep(int /*secondsLeft*/)
@@ -74,7 +80,9 @@ void RoomSound::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (!enabled)
+    if (enabled)
+        makeEffects();
+    else
         stopAll();
     emit enabledChanged(enabled);
 }
@@ -95,8 +103,10 @@ void RoomSound::setVolume(int percent)
     if (percent == m_volume)
         return;
     m_volume = percent;
-    for (QSoundEffect *effect : m_effects)
-        effect->setVolume(linearVolume(percent));
+    for (QSoundEffect *effect : m_effects) {
+        if (effect)
+            effect->setVolume(linearVolume(percent));
+    }
     emit volumeChanged(percent);
 }
 
@@ -111,6 +121,8 @@ void RoomSound::play(SoundCue cue)
 
 void RoomSound::stopAll()
 {
-    for (QSoundEffect *effect : m_effects)
-        effect->stop();
+    for (QSoundEffect *effect : m_effects) {
+        if (effect)
+            effect->stop();
+    }
 }

@@ -29,8 +29,10 @@ public:
     // In percent of full loudness as the ear hears it (0 to 100).
     int volume() const { return m_volume; }
 
-    // The cue's sound, for whoever checks what it does.
-    const QSoundEffect &effect(SoundCue cue) const;
+    // The cue's sound, for whoever checks what it does; none until the sound
+    // is first turned on, so that a game that never sounds never opens the
+    // audio system (nor warns that a computer has no audio output).
+    const QSoundEffect *effect(SoundCue cue) const;
 
     void countdownStep(int secondsLeft) override;
     void commonStart(std::int64_t at) override;
@@ -48,6 +50,7 @@ signals:
     void volumeChanged(int percent);
 
 private:
+    void makeEffects();
     void play(SoundCue cue);
     void stopAll();
 

@@ -53,7 +53,7 @@ public:
         : m_sound(sound)
     {
         for (const SoundCue cue : kSoundCues) {
-            const QSoundEffect &effect = sound.effect(cue);
+            const QSoundEffect &effect = *sound.effect(cue);
             QObject::connect(&effect, &QSoundEffect::playingChanged, &effect, [this, cue, &effect] {
                 if (effect.isPlaying())
                     m_played.push_back(cue);
@@ -65,7 +65,7 @@ public:
     bool anyPlaying() const
     {
         for (const SoundCue cue : kSoundCues) {
-            if (m_sound.effect(cue).isPlaying())
+            if (m_sound.effect(cue)->isPlaying())
                 return true;
         }
         return false;
@@ -79,7 +79,8 @@ private:
 bool allLoaded(const RoomSound &sound)
 {
     for (const SoundCue cue : kSoundCues) {
-        if (sound.effect(cue).status() != QSoundEffect::Ready)
+        const QSoundEffect *effect = sound.effect(cue);
+        if (!effect || effect->status() != QSoundEffect::Ready)
             return false;
     }
     return true;
@@ -127,10 +128,13 @@ void RoomSoundTest::init()
     m_clock = std::make_unique<FakeClock>();
     m_game = std::make_unique<GameState>(*m_controls, *m_clock);
     m_sound = std::make_unique<RoomSound>();
-    m_log = std::make_unique<CueLog>(*m_sound);
     m_game->addObserver(*m_sound);
     m_game->startUp();
+    // Turned on once, the sounds load; each case starts with it off again.
+    m_sound->setEnabled(true);
     QTRY_VERIFY(allLoaded(*m_sound));
+    m_sound->setEnabled(false);
+    m_log = std::make_unique<CueLog>(*m_sound);
 }
 
 void RoomSoundTest::cleanup()
@@ -146,7 +150,7 @@ void RoomSoundTest::expectAfter(const char *step, const std::vector<SoundCue> &e
     QVERIFY2(played == expected, step);
     if (through == Through::Wait && sinkRequired() && playsThrough()) {
         // Played through to the sink: all of its data taken, then stopped by itself.
-        const QSoundEffect &last = m_sound->effect(played.back());
+        const QSoundEffect &last = *m_sound->effect(played.back());
         QTRY_VERIFY2_WITH_TIMEOUT(last.loopsRemaining() == 0, step, kPlayThroughMs);
         QTRY_VERIFY2_WITH_TIMEOUT(!last.isPlaying(), step, kPlayThroughMs);
     }
@@ -161,8 +165,11 @@ void RoomSoundTest::commonStartRound()
 
 void RoomSoundTest::everyCueLoadsFromTheProgram()
 {
+    const RoomSound fresh;
+    for (const SoundCue cue : kSoundCues)
+        QVERIFY(!fresh.effect(cue)); // no audio before it is first turned on
     for (const SoundCue cue : kSoundCues) {
-        const QSoundEffect &effect = m_sound->effect(cue);
+        const QSoundEffect &effect = *m_sound->effect(cue);
         QCOMPARE(effect.status(), QSoundEffect::Ready);
         QVERIFY(effect.source().scheme() == QStringLiteral("qrc"));
     }
@@ -238,7 +245,7 @@ void RoomSoundTest::silentUnlessOnAndUnmuted()
 
 void RoomSoundTest::mutingOrTurningOffCutsTheSoundShort()
 {
-    const QSoundEffect &fanfare = m_sound->effect(SoundCue::Fanfare);
+    const QSoundEffect &fanfare = *m_sound->effect(SoundCue::Fanfare);
     m_sound->setEnabled(true);
     m_game->showResults();
     QVERIFY(fanfare.isPlaying());
@@ -267,10 +274,17 @@ void RoomSoundTest::volumeReachesEveryCueAsTheEarHearsIt()
         m_sound->setVolume(row.set);
         QCOMPARE(m_sound->volume(), row.kept);
         for (const SoundCue cue : kSoundCues)
-            QCOMPARE(m_sound->effect(cue).volume(), linear(row.kept));
+            QCOMPARE(m_sound->effect(cue)->volume(), linear(row.kept));
     }
     QCOMPARE(RoomSound::kDefaultVolume, 100);
     QCOMPARE(RoomSound().volume(), 100);
+
+    // Set before the sound is first turned on, it holds once it is.
+    RoomSound later;
+    later.setVolume(50);
+    later.setEnabled(true);
+    for (const SoundCue cue : kSoundCues)
+        QCOMPARE(later.effect(cue)->volume(), linear(50));
 }
 
 void RoomSoundTest::menuControlsTheSound()
