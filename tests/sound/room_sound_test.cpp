@@ -38,8 +38,9 @@ bool sinkRequired()
 }
 
 // Under Wine, Qt's Windows audio finds the sound server's null sink as an
-// output but takes none of a cue's data (Wine's audio does not play it), so
-// there a cue is judged by its state alone.
+// output, but Wine has no Media Foundation resampler, which Qt needs to turn
+// the cues' 16-bit samples into the output's float ones: each cue stops as
+// it starts, so there a cue is judged by its state alone.
 bool playsThrough()
 {
     return qEnvironmentVariable("ZUNPOKO_SOUND_SINK") != QStringLiteral("wine");
