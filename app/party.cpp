@@ -19,11 +19,14 @@ Party::Party(KeyPressClock &clock)
         (void)this;
 #endif
     })
+    , m_soundMenu(m_sound, &m_window)
 #if defined(ZUNPOKO_PHONES)
     , m_phones(clock, *this)
 #endif
 {
     m_game.addObserver(m_keyboardLetters);
+    // Until the room's screen turns the sound on and off, the menu's own toggle does.
+    m_game.addObserver(m_sound);
 #if defined(ZUNPOKO_PHONES)
     m_game.addObserver(m_phones);
     m_window.addAction(m_phones.joinAction());
@@ -35,6 +38,7 @@ Party::Party(KeyPressClock &clock)
     });
     QObject::connect(&m_phones, &PhonePlay::takenLateChanged, &m_window, &MainWindow::showTakenLate);
 #endif
+    m_window.addAction(m_soundMenu.menuAction());
     m_window.play(m_game, *this);
 }
 

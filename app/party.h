@@ -4,6 +4,8 @@
 #include "keyboard_letters.h"
 #include "main_window.h"
 #include "press_sink.h"
+#include "room_sound.h"
+#include "sound_menu.h"
 #if defined(ZUNPOKO_PHONES)
 #include "phone_play.h"
 #endif
@@ -26,6 +28,7 @@ public:
 
     MainWindow &window() { return m_window; }
     const GameState &game() const { return m_game; }
+    RoomSound &sound() { return m_sound; }
 #if defined(ZUNPOKO_PHONES)
     PhonePlay &phones()
     {
@@ -48,6 +51,8 @@ private:
     MainWindow m_window;
     GameState m_game;
     KeyboardLetters m_keyboardLetters;
+    RoomSound m_sound;
+    SoundMenu m_soundMenu;
 #if defined(ZUNPOKO_PHONES)
     PhonePlay m_phones;
 #endif

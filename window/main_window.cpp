@@ -154,8 +154,14 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
     // The menu holds the keyboard while it is open; the players' keys still
     // reach the game, as long as they would without the menu.
     PopupKeys keys([this](int keyCode, quint64 timestamp) { keyDown(keyCode, timestamp); });
-    if (focusWidget() == m_widgets.prepareButton)
+    if (focusWidget() == m_widgets.prepareButton) {
         menu.installEventFilter(&keys);
+        // An open submenu holds the keyboard in its turn.
+        for (const QAction *action : actions()) {
+            if (QMenu *submenu = action->menu())
+                submenu->installEventFilter(&keys);
+        }
+    }
     menu.exec(event->globalPos());
 }
 

@@ -74,7 +74,7 @@ program='program=C:\\Program Files\\Zunpoko\\zunpoko.exe'
 limited 120 wine "$setup" /S
 wineserver -w
 [ -x "$installed/zunpoko.exe" ] || fail "the installer put no zunpoko.exe in Program Files"
-for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Multimedia.dll Qt6Network.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
             libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "not installed: $file"
 done

@@ -82,7 +82,9 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
         QApplication::sendEvent(widget, &event);
         QTest::qWait(300);
-        QCOMPARE(shown, offered ? QStringList{QStringLiteral("スマホで参加…")} : QStringList{});
+        // Joining, then the room's sound.
+        const QStringList entries{QStringLiteral("スマホで参加…"), QStringLiteral("部屋の音")};
+        QCOMPARE(shown, offered ? entries : QStringList{});
     }
 
     void theJoinWindowShowsTheAddressAndTheRoomsToken()
