@@ -19,11 +19,14 @@ Party::Party(KeyPressClock &clock)
         (void)this;
 #endif
     })
+    , m_eveningPrompts(&m_window)
+    , m_evening(m_eveningPrompts)
 #if defined(ZUNPOKO_PHONES)
     , m_phones(clock, *this)
 #endif
 {
     m_game.addObserver(m_keyboardLetters);
+    m_game.addObserver(m_evening);
 #if defined(ZUNPOKO_PHONES)
     m_game.addObserver(m_phones);
     m_window.addAction(m_phones.joinAction());
@@ -35,6 +38,7 @@ Party::Party(KeyPressClock &clock)
     });
     QObject::connect(&m_phones, &PhonePlay::takenLateChanged, &m_window, &MainWindow::showTakenLate);
 #endif
+    m_window.addAction(m_evening.menuAction());
     m_window.play(m_game, *this);
 }
 

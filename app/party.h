@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog_prompts.h"
+#include "evening.h"
 #include "game_state.h"
 #include "keyboard_letters.h"
 #include "main_window.h"
@@ -26,6 +28,7 @@ public:
 
     MainWindow &window() { return m_window; }
     const GameState &game() const { return m_game; }
+    Evening &evening() { return m_evening; }
 #if defined(ZUNPOKO_PHONES)
     PhonePlay &phones()
     {
@@ -48,6 +51,8 @@ private:
     MainWindow m_window;
     GameState m_game;
     KeyboardLetters m_keyboardLetters;
+    DialogPrompts m_eveningPrompts;
+    Evening m_evening;
 #if defined(ZUNPOKO_PHONES)
     PhonePlay m_phones;
 #endif
