@@ -1,3 +1,4 @@
+#include "evening_store.h"
 #include "font_check.h"
 #include "monotonic_clock.h"
 #include "party.h"
@@ -29,5 +30,7 @@ int main(int argc, char *argv[])
         window.showFontNote(note);
     }
     window.show();
+    // The evening kept from the last run goes on.
+    party.evening().keepIn(EveningStore(EveningStore::defaultFolder()));
     return app.exec();
 }

@@ -20,6 +20,8 @@ Party::Party(KeyPressClock &clock)
 #endif
     })
     , m_soundMenu(m_sound, &m_window)
+    , m_eveningPrompts(&m_window)
+    , m_evening(m_eveningPrompts)
 #if defined(ZUNPOKO_PHONES)
     , m_phones(clock, *this)
 #endif
@@ -27,6 +29,7 @@ Party::Party(KeyPressClock &clock)
     m_game.addObserver(m_keyboardLetters);
     // Until the room's screen turns the sound on and off, the menu's own toggle does.
     m_game.addObserver(m_sound);
+    m_game.addObserver(m_evening);
 #if defined(ZUNPOKO_PHONES)
     m_game.addObserver(m_phones);
     m_window.addAction(m_phones.joinAction());
@@ -39,6 +42,7 @@ Party::Party(KeyPressClock &clock)
     QObject::connect(&m_phones, &PhonePlay::takenLateChanged, &m_window, &MainWindow::showTakenLate);
 #endif
     m_window.addAction(m_soundMenu.menuAction());
+    m_window.addAction(m_evening.menuAction());
     m_window.play(m_game, *this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog_prompts.h"
+#include "evening.h"
 #include "game_state.h"
 #include "keyboard_letters.h"
 #include "main_window.h"
@@ -29,6 +31,7 @@ public:
     MainWindow &window() { return m_window; }
     const GameState &game() const { return m_game; }
     RoomSound &sound() { return m_sound; }
+    Evening &evening() { return m_evening; }
 #if defined(ZUNPOKO_PHONES)
     PhonePlay &phones()
     {
@@ -53,6 +56,8 @@ private:
     KeyboardLetters m_keyboardLetters;
     RoomSound m_sound;
     SoundMenu m_soundMenu;
+    DialogPrompts m_eveningPrompts;
+    Evening m_evening;
 #if defined(ZUNPOKO_PHONES)
     PhonePlay m_phones;
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "players.h"
+#include "round_results.h"
 #include "stopped_clock.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     // The results are out (after the revealed results' clockStopped);
     // places[n] is player n's place, 0 for none.
     virtual void resultsShown(const PerPlayer<int> & /*places*/) { }
+    // Right after resultsShown: what the results ranked, for the evening's
+    // record (with numbers the panels may still hide: no view shows them).
+    virtual void resultsRecorded(const RoundResults & /*results*/) { }
     // The running time's display turned on; it stays on until the program ends.
     virtual void runningTimeShown() { }
 };

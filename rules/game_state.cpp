@@ -199,13 +199,18 @@ bool GameState::showRunningTimeIfOn()
     return m_record.runningTimeOn && !wasOn;
 }
 
-StoppedClock GameState::showResult(int n)
+StoppedClock GameState::resultOf(int n) const
 {
     // The lower line is worked out from the upper line as shown, so that the two
     // always add up to the target; the ranking keeps the measured difference.
-    StoppedClock shown{.hidden = false,
-                       .elapsed = formatSeconds(m_record.elapsedSec[n]),
-                       .difference = formatShownDifference(m_record.targetSec, m_record.elapsedSec[n])};
+    return StoppedClock{.hidden = false,
+                        .elapsed = formatSeconds(m_record.elapsedSec[n]),
+                        .difference = formatShownDifference(m_record.targetSec, m_record.elapsedSec[n])};
+}
+
+StoppedClock GameState::showResult(int n)
+{
+    const StoppedClock shown = resultOf(n);
     m_controls.setUpperLine(n, shown.elapsed);
     m_controls.setLowerLine(n, shown.difference);
     return shown;
@@ -286,6 +291,13 @@ void GameState::showResults()
             places[ranked[k]] = k;
     }
     tell([&places](GameEvents &events) { events.resultsShown(places); });
+
+    RoundResults results{.targetSec = m_record.targetSec, .stopped = {}, .places = places};
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (m_record.startStamp[n] == GameRecord::kFinished)
+            results.stopped[n] = resultOf(n);
+    }
+    tell([&results](GameEvents &events) { events.resultsRecorded(results); });
 }
 
 GameState::Ranking GameState::rank() const

@@ -47,6 +47,7 @@ private:
     void stopClock(int player, std::int64_t pressTime);
     void startAllClocks();
     // Writes the stopped player's numbers on the panel.
+    StoppedClock resultOf(int player) const;
     StoppedClock showResult(int player);
     void colourIfTicked(int player, PanelColour colour);
     // Whether this turned the running time's display on.

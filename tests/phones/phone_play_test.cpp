@@ -82,8 +82,8 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
         QApplication::sendEvent(widget, &event);
         QTest::qWait(300);
-        // Joining, then the room's sound.
-        const QStringList entries{QStringLiteral("スマホで参加…"), QStringLiteral("部屋の音")};
+        // Joining, then the room's sound and the evening's standings.
+        const QStringList entries{QStringLiteral("スマホで参加…"), QStringLiteral("部屋の音"), QStringLiteral("成績")};
         QCOMPARE(shown, offered ? entries : QStringList{});
     }
 

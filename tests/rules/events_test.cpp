@@ -74,6 +74,40 @@ TEST_F(EventsTest, HiddenResultsStayUntoldWhenTheOptionIsUntickedBeforeResults)
     EXPECT_EQ(panel('A').upper, "計測完了");
 }
 
+// What the results ranked, as the evening's record hears it.
+class RecordedResults final : public GameEvents
+{
+public:
+    std::vector<RoundResults> heard;
+    void resultsRecorded(const RoundResults &results) override { heard.push_back(results); }
+};
+
+TEST_F(EventsTest, TheRecordHearsEveryStopWithItsNumbersAndPlace)
+{
+    RecordedResults record;
+    game.addObserver(record);
+    controls.tick(Option::HideResults);
+    game.prepareRound();
+    play('A', 30'200'000);
+    play('C', 30'000'000); // exactly on the target: stopped, but no place
+    press('D');            // still running: not in the record
+    controls.tick(Option::HideResults, false);
+    game.showResults();
+    EXPECT_EQ(panel('A').upper, "計測完了") << "the panel still hides it";
+    ASSERT_EQ(record.heard.size(), 1u);
+    const RoundResults &results = record.heard.front();
+    EXPECT_EQ(results.targetSec, 30);
+    ASSERT_TRUE(results.stopped[1].has_value());
+    EXPECT_EQ(results.stopped[1]->elapsed, "30.200");
+    EXPECT_EQ(results.stopped[1]->difference, "0.200");
+    EXPECT_EQ(results.places[1], 1);
+    ASSERT_TRUE(results.stopped[3].has_value());
+    EXPECT_EQ(results.stopped[3]->difference, "0.000");
+    EXPECT_EQ(results.places[3], 0);
+    for (const int player : {2, 4, 26})
+        EXPECT_FALSE(results.stopped[player].has_value()) << letterOf(player);
+}
+
 TEST_F(EventsTest, TheCommonStartIsToldStepByStep)
 {
     controls.tick(Option::SimultaneousStart);

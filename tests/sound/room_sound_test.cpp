@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -294,9 +295,11 @@ void RoomSoundTest::menuControlsTheSound()
     Party party(clock);
     RoomSound &sound = party.sound();
     const QList<QAction *> actions = party.window().actions();
-    QAction *menuAction = actions.isEmpty() ? nullptr : actions.last(); // after the phones' entry, where built
-    QVERIFY(menuAction);
-    QCOMPARE(menuAction->objectName(), QStringLiteral("roomSound"));
+    const auto found = std::find_if(actions.begin(), actions.end(), [](const QAction *action) {
+        return action->objectName() == QStringLiteral("roomSound");
+    });
+    QVERIFY(found != actions.end());
+    QAction *menuAction = *found;
     QCOMPARE(menuAction->text(), QStringLiteral("部屋の音"));
     auto *menu = qobject_cast<SoundMenu *>(menuAction->menu());
     QVERIFY(menu);
