@@ -39,8 +39,8 @@ double median(std::vector<double> values)
 }
 
 // Least squares, refitted a few times without the points more than three
-// deviations (robustly estimated) above the line.
-Way fitWay(std::vector<Point> points)
+// deviations (robustly estimated) above the line; the points left are those kept.
+Way fitWay(std::vector<Point> &points)
 {
     constexpr int kPasses = 3;
     constexpr double kDeviations = 3 * 1.4826; // median absolute deviations, as standard deviations
@@ -71,6 +71,79 @@ Way fitWay(std::vector<Point> points)
     return way;
 }
 
+// The share of a way's points that its ceiling lies above: nearly all, short
+// of the few that the ends or the link held back beyond its usual jitter.
+constexpr double kCeilingShare = 0.95;
+
+// A way's points less a line of the given slope through at.
+void residualsOf(const std::vector<Point> &points, double slope, double at, std::vector<double> &residuals)
+{
+    residuals.clear();
+    for (const auto &[x, y] : points)
+        residuals.push_back(y - slope * (x - at));
+}
+
+// The level that the share of the residuals lies below (reorders them).
+double ceilingLevel(std::vector<double> &residuals)
+{
+    const auto k
+        = std::min(residuals.size() - 1,
+                   static_cast<std::size_t>(std::ceil(kCeilingShare * static_cast<double>(residuals.size()))) - 1);
+    const auto at = residuals.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(residuals.begin(), at, residuals.end());
+    return *at;
+}
+
+// How far the residuals lie from their ceiling, weighed as quantile
+// regression weighs them (reorders them).
+double ceilingLoss(std::vector<double> &residuals)
+{
+    const double level = ceilingLevel(residuals);
+    double loss = 0;
+    for (const double r : residuals)
+        loss += r >= level ? kCeilingShare * (r - level) : (1 - kCeilingShare) * (level - r);
+    return loss;
+}
+
+// A way's ceiling on a line of the given slope through at.
+Way ceilingOf(const std::vector<Point> &points, double slope, double at)
+{
+    std::vector<double> residuals;
+    residualsOf(points, slope, at, residuals);
+    return {ceilingLevel(residuals), slope, at};
+}
+
+// The drift that the way up's ceiling rises with and the way down's falls
+// with, fitted to both ways at once (quantile regression with one slope). The
+// loss is convex in the drift: a golden-section search within the limit.
+double ceilingDrift(const std::vector<Point> &up, const std::vector<Point> &down, double at, double limit)
+{
+    std::vector<double> residuals;
+    auto loss = [&](double drift) {
+        residualsOf(up, drift, at, residuals);
+        double sum = ceilingLoss(residuals);
+        residualsOf(down, -drift, at, residuals);
+        return sum + ceilingLoss(residuals);
+    };
+    constexpr double kGolden = 0.6180339887498949;
+    constexpr double kPrecision = 1e-9; // a microsecond over 1000 s
+    double low = -limit, high = limit;
+    double a = high - kGolden * (high - low), b = low + kGolden * (high - low);
+    double lossA = loss(a), lossB = loss(b);
+    while (high - low > kPrecision) {
+        if (lossA <= lossB) {
+            high = b, b = a, lossB = lossA;
+            a = high - kGolden * (high - low);
+            lossA = loss(a);
+        } else {
+            low = a, a = b, lossA = lossB;
+            b = low + kGolden * (high - low);
+            lossB = loss(b);
+        }
+    }
+    return (low + high) / 2;
+}
+
 // Level at the direction's quickest way.
 Way quickest(const std::vector<Point> &points)
 {
@@ -92,14 +165,6 @@ void ClockEstimator::add(const ClockExchange &exchange)
     if (m_exchanges.size() > kMaxExchanges)
         m_exchanges.pop_front();
     m_fitCurrent = false;
-}
-
-void ClockEstimator::reset()
-{
-    m_exchanges.clear();
-    m_fit.reset();
-    m_fitCurrent = false;
-    ++m_epoch;
 }
 
 const ClockEstimator::Fit &ClockEstimator::fitted() const
@@ -163,8 +228,11 @@ ClockEstimator::Fit ClockEstimator::fit() const
         Fit lines{fitWay(up), fitWay(down)};
         // The way up rises with the drift and the way down falls with it.
         lines.drift = (lines.up.slope - lines.down.slope) / 2;
-        if (std::abs(lines.drift) <= kMaxDrift)
-            return lines;
+        if (std::abs(lines.drift) <= kMaxDrift) {
+            const double at = (first + last) / 2;
+            const double drift = ceilingDrift(up, down, at, kMaxDrift);
+            return {ceilingOf(up, drift, at), ceilingOf(down, -drift, at), drift};
+        }
     }
     return {quickest(up), quickest(down), 0};
 }

@@ -18,13 +18,18 @@ struct ClockExchange
 // Maps one phone's clock onto the game's from all the exchanges it keeps.
 // Each direction of the link is seen on its own: the game's time less the
 // phone's at sending is the offset plus the way up, the phone's at receiving
-// less the game's is the way down less the offset. A line is fitted to each
-// over time, by least squares without the points far above it (a way is at
-// times much slower, a packet lost and sent again or a queue, never much
-// quicker); their slopes are the phone's drift, one rising and one falling,
-// and half their difference is the offset, with only the difference of the
-// two directions' usual ways unseen. Over the first seconds, too few for a
-// slope, each direction is taken at its quickest way.
+// less the game's is the way down less the offset. The points far above a
+// least-squares line through each are left out (a way is at times much
+// slower, a packet lost and sent again, never much quicker). Then each way's
+// ceiling is fitted, the line that all but a few of its points lie below,
+// both with one drift that the way up rises with and the way down falls with;
+// half the ceilings' difference is the offset. A ceiling, not a usual way: on
+// a link that keeps packets in order a packet waits behind the one before it
+// and leaves at the later of their two times, and the game's answer leaves
+// right behind the acknowledgement of its request, so that the way down is
+// usually slower than the way up, while the slowest either way is the link's
+// own. Over the first seconds, too few for a slope, each direction is taken
+// at its quickest way.
 //
 // A phone's clock may stand still (the device suspended) or step: an exchange
 // whose answer lies outside its own window, as the estimate maps it, by more
@@ -46,8 +51,6 @@ public:
 
     // Starts afresh from the exchange when it does not fit (see fits).
     void add(const ClockExchange &exchange);
-    // Forgets every exchange; a new epoch.
-    void reset();
 
     // Counts the estimate's restarts: presses mapped in one epoch and timed
     // from each other share the phone's clock as the estimate knew it.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,9 @@ struct Link
     double upMs, downMs, jitterMs;
     double lossy;                          // the share of exchanges that come back late by a whole retransmission
     double intervalToleranceMicros = 1000; // over 30 s
+    // A link that keeps packets in order, the game's answer right behind the
+    // acknowledgement of its request: its way down is the later of two draws.
+    bool answerBehindAnother = false;
 };
 
 void PrintTo(const Link &link, std::ostream *os)
@@ -30,8 +35,9 @@ void PrintTo(const Link &link, std::ostream *os)
 class Simulation
 {
 public:
-    explicit Simulation(const Link &link)
+    explicit Simulation(const Link &link, unsigned seed = 7)
         : m_link(link)
+        , m_random(seed)
     {
     }
 
@@ -48,14 +54,17 @@ public:
         std::uniform_real_distribution<double> jitter(-m_link.jitterMs, m_link.jitterMs);
         std::bernoulli_distribution lost(m_link.lossy);
         const double up = (m_link.upMs + jitter(m_random) + (lost(m_random) ? 200 : 0) + heldMs) * 1000.0;
-        const double down = (m_link.downMs + jitter(m_random) + (lost(m_random) ? 200 : 0)) * 1000.0;
+        double downJitter = jitter(m_random);
+        if (m_link.answerBehindAnother)
+            downJitter = std::max(downJitter, jitter(m_random));
+        const double down = (m_link.downMs + downJitter + (lost(m_random) ? 200 : 0)) * 1000.0;
         return {std::round(phoneMs(gameMicrosAtSend) * 10) / 10, std::llround(gameMicrosAtSend + up),
                 std::round(phoneMs(gameMicrosAtSend + up + down) * 10) / 10};
     }
 
 private:
     Link m_link;
-    std::mt19937 m_random{7};
+    std::mt19937 m_random;
 };
 
 class ClockEstimatorTest : public ::testing::TestWithParam<Link>
@@ -101,6 +110,62 @@ const Link kLinks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, ClockEstimatorTest, ::testing::ValuesIn(kLinks),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Over a link that keeps packets in order the way down is usually slower
+// than the way up, which no exchange shows: a phone's touches, mapped after
+// one to two minutes of exchanges, are early no more than late.
+struct InOrderCase
+{
+    const char *name;
+    double wayMs, jitterMs;
+    double biasMs, p99Ms; // the mean signed error's bound, and the absolute errors' 99th percentile's
+};
+
+void PrintTo(const InOrderCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class InOrderLinkTest : public ::testing::TestWithParam<InOrderCase>
+{
+};
+
+TEST_P(InOrderLinkTest, TouchesAreNotMappedEarly)
+{
+    const InOrderCase &row = GetParam();
+    const Link link{"InOrder", 1e6, 100e-6, row.wayMs, row.wayMs, row.jitterMs, 0, 1000, true};
+    std::vector<double> errors;
+    std::mt19937 random(11);
+    for (unsigned phone = 1; phone <= 40; ++phone) {
+        Simulation simulation(link, phone);
+        ClockEstimator estimator;
+        double at = 10e6;
+        const int exchanges = 240 + static_cast<int>(phone % 5) * 60;
+        for (int i = 0; i < exchanges; ++i, at += 250e3)
+            estimator.add(simulation.exchange(at));
+        for (int touch = 0; touch < 5; ++touch) {
+            const double instant = at + std::uniform_real_distribution<double>(0, 250e3)(random);
+            errors.push_back((static_cast<double>(estimator.toGame(simulation.phoneMs(instant))) - instant) / 1000);
+        }
+    }
+    double mean = 0;
+    std::vector<double> absolute;
+    for (const double e : errors) {
+        mean += e / static_cast<double>(errors.size());
+        absolute.push_back(std::abs(e));
+    }
+    std::sort(absolute.begin(), absolute.end());
+    const double p99 = absolute[absolute.size() * 99 / 100];
+    EXPECT_LE(std::abs(mean), row.biasMs) << "p99 " << p99 << " ms";
+    EXPECT_LE(p99, row.p99Ms) << "mean " << mean << " ms";
+}
+
+// Every answer behind another packet, the jitter's draws even over its range:
+// the harshest such link, where the usual ways put the touches 1.6 and 8.2 ms early.
+INSTANTIATE_TEST_SUITE_P(Links, InOrderLinkTest,
+                         ::testing::Values(InOrderCase{"Jitter20ms", 20, 10, 0.5, 1.5},
+                                           InOrderCase{"Jitter100ms", 100, 50, 2, 5}),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // Ten minutes of exchanges, a phone pressing now and then, and the link cut
@@ -205,8 +270,6 @@ TEST(ClockEstimator, AnExchangeFitsWhereItsAnswerLiesInItsWindow)
     EXPECT_TRUE(estimator.fits({2000.0, 6'000'000 - 25'000, 2010.0}));
     EXPECT_FALSE(estimator.fits({2000.0, 6'000'000 - 27'000, 2010.0}));
     EXPECT_EQ(estimator.epoch(), epoch) << "asking changes nothing";
-    estimator.reset();
-    EXPECT_EQ(estimator.epoch(), epoch + 1);
 }
 
 TEST(ClockEstimator, SymmetricExchangeGivesTheOffsetExactly)
@@ -281,14 +344,13 @@ TEST(ClockEstimator, RenewsTheFitAsExchangesCome)
     EXPECT_NEAR(estimator.rate(), 1 / (1 + 300e-6), 20e-6);
 }
 
-TEST(ClockEstimator, KeepsABoundedHistoryAndForgetsOnReset)
+TEST(ClockEstimator, KeepsABoundedHistory)
 {
     ClockEstimator estimator;
     for (int i = 0; i < 1000; ++i)
         estimator.add({i * 1000.0, i * 1'000'000 + 10'000'500, i * 1000.0 + 1});
     EXPECT_EQ(estimator.toGame(0), 10'000'000);
-    estimator.reset();
-    EXPECT_FALSE(estimator.ready());
+    EXPECT_EQ(estimator.epoch(), 0U);
 }
 
 } // namespace
