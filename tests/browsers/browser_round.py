@@ -45,6 +45,18 @@ SKIP = 77
 FINISHED = "FFE0C0"
 WAITING = ("計算中", "準備完了", "準備", "")
 SLEEP_SECONDS = float(os.environ.get("SLEEP_SECONDS", "10"))
+# How soon after its pointerdown reached the page's first script a press
+# must have left the page (ms), in any engine, and on a phone 6 times slower
+# than this machine (Blink's CPU throttling). The page sends from the
+# pointerdown's own handler: measured at most 1 ms here in Blink, 7 in Gecko
+# and WebKit (whose clocks step in whole ms), 14 throttled 6 times. A press
+# that waited for a timer left 26-103 ms after its touch, for fingers resting
+# 0-300 ms. What the game allows for the page's own delay must stay above
+# these, with the engine's own delivery added (BENCHMARKS.md).
+SEND_BOUND_MS = 15
+THROTTLED_SEND_BOUND_MS = 30
+# The holds of a finger the rounds are touched with (ms): a quick tap to a finger resting a second.
+HOLDS = ((0, 10), (50, 100), (150, 300), (1000, 0))
 # Where the page may tell the guest that it cannot keep the screen awake.
 KEEP_AWAKE_NOTICE = "#awake-note, #keep-awake, #notice"
 
@@ -60,9 +72,16 @@ KEEP_AWAKE = """(async () => {
 })()""" % repr(KEEP_AWAKE_NOTICE)
 
 # Every pointerdown's own time stamp, on the page's clock, noted before the
-# page's handlers see it.
-RECORDER = """(() => { if (window.__touches) return true; window.__touches = [];
-  addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp }), true);
+# page's handlers see it; and every press the page sends, with the time it
+# went (the page's delay is that less the press's own time, its touch's stamp).
+RECORDER = """(() => { if (window.__touches) return true; window.__touches = []; window.__sends = [];
+  addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp, seen: performance.now() }), true);
+  const send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (data) {
+    const at = performance.now();
+    try { const m = JSON.parse(data); if (m.type === 'press') __sends.push({ seq: m.seq, t: m.t, at }); } catch (e) {}
+    return send.call(this, data);
+  };
   return true; })()"""
 
 # What the phone's panel shows: its letter, the upper line (a state's word or
@@ -138,12 +157,35 @@ def main():
         def holds(letter):
             return driver.evaluate("!document.getElementById('play').hidden") and text("letter") == letter
 
-        def touch():
-            """A touch on the press area; its own stamp, as the page saw it."""
+        def touch(hold_ms=0, second_ms=None, sent=True):
+            """A touch on the press area, resting HOLD_MS, with a second finger
+            SECOND_MS after it; its own stamp as the page saw it, and, when it
+            is to be SENT at once, how long the page took to send its press
+            (delay, ms): one press only, whatever the fingers did."""
             count = len(driver.evaluate("__touches"))
-            driver.touch("#press")
-            return wait_for("the page's pointerdown", lambda: (lambda t: t[count] if len(t) > count else None)(
+            sends = driver.evaluate("__sends")
+            known = {s["seq"] for s in sends}
+            driver.touch("#press", hold_ms=hold_ms, second_ms=second_ms)
+            stamp = wait_for("the page's pointerdown", lambda: (lambda t: t[count] if len(t) > count else None)(
                 driver.evaluate("__touches")), 10)
+            if not sent:
+                return stamp
+            new = wait_for("the press sent", lambda: [s for s in driver.evaluate("__sends")[len(sends):]
+                                                      if s["seq"] not in known], 10)
+            seqs = {s["seq"] for s in new}
+            if len(seqs) != 1:
+                fail("a touch held %d ms (second finger %s) sent presses %s" % (hold_ms, second_ms, sorted(seqs)))
+            first = new[0]
+            if abs(first["t"] - stamp["t"]) > 0.001:
+                fail("a press sent with the time %.3f for a touch stamped %.3f" % (first["t"], stamp["t"]))
+            # From the touch's stamp to the first script that sees its pointerdown
+            # (the engine's and its driver's share), and on to the press's sending (the page's).
+            delay, own = first["at"] - first["t"], first["at"] - stamp["seen"]
+            if own > bound[0]:
+                fail("a touch held %d ms (second finger %s) was sent %.1f ms after its pointerdown (bound %d ms)"
+                     % (hold_ms, second_ms, own, bound[0]))
+            delays.append((delay, own))
+            return dict(stamp, delay=delay, own=own)
 
         def shown(seconds=20):
             return float(wait_for("the elapsed time on the phone",
@@ -163,6 +205,8 @@ def main():
         print("ok: joined; the phone holds B")
         time.sleep(2)  # the page's first quick clock exchanges
 
+        delays = []  # every touch's delay to its press's sending, ms
+        bound = [SEND_BOUND_MS]  # the bound on the page's own delay, as fast as the phone is now
         step = driver.timer_step_ms / 1000
         tolerance = 0.002 + step
 
@@ -179,13 +223,14 @@ def main():
                 readings.append(((sent + back) / 2 - now, (back - sent) / 2))
             return min(readings, key=lambda r: r[1])
 
-        def ordinary_round(interval, what, during=None, across_reload=False, late=False):
+        def ordinary_round(interval, what, during=None, across_reload=False, late=False, holds=(0, 0), second_ms=None):
             """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval,
             or, for a stop that reaches the game LATE (resent after its connection
-            dropped), a later time, marked late on the phone."""
+            dropped), a later time, marked late on the phone. HOLDS: how long
+            each finger rests (ms); SECOND_MS: a second finger lands that long after the start's."""
             click(PREPARE)
             wait_for("準備完了 on the phone", lambda: text("upper") == "準備完了", 10)
-            start = touch()
+            start = touch(holds[0], second_ms)
             wait_for("計算中 on the phone", lambda: text("upper") == "計算中", 10)
             b_panel(RUNNING, "the phone's clock running in the game's window")
             if across_reload:
@@ -193,7 +238,7 @@ def main():
             if during:
                 during()
             time.sleep(interval)
-            stop = touch()
+            stop = touch(holds[1], sent=not late)
             got = shown(30)
             b_panel(FINISHED, "the phone's clock stopped in the game's window")
             want = (stop["t"] - start["t"]) / 1000
@@ -207,8 +252,9 @@ def main():
                 if got <= want + 0.5 or not text("late"):
                     fail("%s: the panel shows %.3f (late mark %r) for touches %.4f s apart"
                          % (what, got, text("late"), want))
-            elif abs(got - want) > allowed:
-                fail("%s: the panel shows %.3f for touches %.4f s apart (%s, %s)" % (what, got, want, start, stop))
+            elif abs(got - want) > allowed or text("late"):
+                fail("%s: the panel shows %.3f (late mark %r) for touches %.4f s apart (%s, %s)"
+                     % (what, got, text("late"), want, start, stop))
             if start["type"] not in ("touch", "mouse", "pen"):
                 fail("a pointerdown of type %s" % start["type"])
             print("ok: %s: the panel shows %.3f for touches %.4f s apart (pointer type %s)" % (what, got, want,
@@ -222,6 +268,25 @@ def main():
             click(RESULTS)
             wait_for("the place on the phone", lambda: text("place") == "1位", 10)
             print("ok: after Results the phone shows 1位")
+
+        if case == "rounds":
+            # However long the finger rests, a second finger beside it, and on a slow phone.
+            for resting in HOLDS:
+                ordinary_round(0.5, "fingers resting %d and %d ms" % resting, holds=resting)
+            ordinary_round(0.5, "a second finger landing 100 ms after the start's", holds=(300, 0), second_ms=100)
+            try:
+                driver.throttle(6)
+            except drivers.Unsupported:
+                pass
+            else:
+                bound[0] = THROTTLED_SEND_BOUND_MS
+                ordinary_round(0.5, "a phone 6 times slower, fingers resting 100 and 300 ms", holds=(100, 300))
+                driver.throttle(1)
+                bound[0] = SEND_BOUND_MS
+
+        if case == "delays":
+            bound[0] = float("inf")  # measured, not judged
+            measure_delays(driver, touch, delays)
 
         if case == "sleep":
             ordinary_round(1.2345, "before sleeping")
@@ -305,6 +370,10 @@ def main():
                 # Touched at once: within the page's first clock exchange after waking.
                 ordinary_round(1.2345, "the next round after the phone " + how)
                 common_start_round("after the phone " + how)
+        if delays:
+            print("ok: %d presses left the page %.2f to %.2f ms after their pointerdowns, "
+                  "%.2f to %.2f ms after their touches' stamps" % (len(delays), min(d[1] for d in delays),
+                  max(d[1] for d in delays), min(d[0] for d in delays), max(d[0] for d in delays)))
         print("browser %s case %s passed" % (engine, case))
     finally:
         driver.close()
@@ -313,6 +382,29 @@ def main():
         if game.poll() is None:
             game.terminate()
             game.wait(timeout=10)
+
+
+def measure_delays(driver, touch, delays):
+    """The page's own delay, touch to press sent, DELAY_TOUCHES (20) touches
+    for each hold, and in Blink on a phone 4 and 6 times slower: one JSON line each."""
+    import json
+    count = int(os.environ.get("DELAY_TOUCHES", "20"))
+    rates = (1, 4, 6) if driver.name == "blink" else (1,)
+    for rate in rates:
+        if rate != 1:
+            driver.throttle(rate)
+        for hold in (0, 10, 50, 100, 150, 300, 1000):
+            del delays[:]
+            for _ in range(count):
+                touch(hold)
+                time.sleep(0.05)
+            line = {"engine": driver.name, "cpu": rate, "hold_ms": hold, "touches": count}
+            for name, at in (("stamp_to_sent", 0), ("pointerdown_to_sent", 1)):
+                ordered = sorted(d[at] for d in delays)
+                line[name] = {"p50": round(ordered[len(ordered) // 2], 2), "max": round(ordered[-1], 2)}
+            print(json.dumps(line), flush=True)
+    if rates != (1,):
+        driver.throttle(1)
 
 
 def threading_mend(proxy, seconds):

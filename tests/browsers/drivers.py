@@ -9,6 +9,9 @@ here, talks only over 127.0.0.1 and is ended by close().
     driver.evaluate("1 + 1")       # any JSON value
     driver.touch("#press")         # a touch's pointerdown there; the host's monotonic
                                    # seconds just before the command went and when it returned
+    driver.touch("#press", hold_ms=300, second_ms=100)
+                                   # the finger rests 300 ms before it lifts; a second
+                                   # finger lands beside it 100 ms after the first
     driver.text("#status"); driver.reload(); driver.close()
 
 Blink and Gecko can add a script run before each page's own
@@ -77,6 +80,29 @@ class Driver:
     def add_init_script(self, source):
         raise Unsupported(self.name + " cannot run a script before the page's own")
 
+    def throttle(self, rate):
+        raise Unsupported(self.name + " cannot slow its CPU down")
+
+
+def _touch_actions(x, y, hold_ms, second_ms, move_origin=None):
+    """WebDriver actions of one finger (and a second, landing second_ms after
+    it, beside it, lifting with it) on x, y, resting hold_ms before it lifts."""
+    def move(at_x):
+        action = {"type": "pointerMove", "x": int(at_x), "y": int(y)}
+        if move_origin:
+            action["origin"] = move_origin
+        return action
+    pause = lambda ms: {"type": "pause", "duration": int(ms)}
+    down, up = {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}
+    if second_ms is None:
+        first = [move(x), down, pause(hold_ms), up]
+        return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": first}]
+    rest = max(0, hold_ms - second_ms)
+    first = [move(x), down, pause(second_ms), pause(0), pause(0), pause(rest), up]
+    second = [pause(0), pause(0), pause(second_ms), move(x + 40), down, pause(rest), up]
+    return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": first},
+            {"type": "pointer", "id": "finger2", "parameters": {"pointerType": "touch"}, "actions": second}]
+
 
 class Blink(Driver):
     """Headless chromium over its DevTools protocol, with touch emulation."""
@@ -101,11 +127,15 @@ class Blink(Driver):
     def evaluate(self, expression):
         return self.browser.evaluate(expression)
 
-    def touch(self, selector, at=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self.browser.touch(x, y, time.time() if at is None else at)
+        self.browser.touch(x, y, time.time() if at is None else at, hold_ms=hold_ms, second_ms=second_ms)
         return before, time.monotonic()
+
+    def throttle(self, rate):
+        """The page's CPU RATE times slower (1: as fast as the machine's), as a slow phone's."""
+        self.browser.call("Emulation.setCPUThrottlingRate", rate=rate)
 
     def reload(self):
         self.browser.call("Page.reload")
@@ -184,14 +214,13 @@ class Gecko(Driver):
         value = result["result"].get("value")
         return None if value is None else json.loads(value)
 
-    def touch(self, selector, at=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self.call("input.performActions", context=self.context, actions=[{
-            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
-            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)}, {"type": "pointerDown", "button": 0},
-                        {"type": "pointerUp", "button": 0}]}])
-        return before, time.monotonic()
+        self.call("input.performActions", context=self.context, actions=_touch_actions(x, y, hold_ms, second_ms))
+        after = time.monotonic()
+        self.call("input.releaseActions", context=self.context)
+        return before, after
 
     def reload(self):
         self.call("browsingContext.reload", context=self.context, wait="complete")
@@ -278,13 +307,10 @@ class WebKit(Driver):
             raise RuntimeError("script: " + value["__error"])
         return value
 
-    def touch(self, selector, at=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self._request("POST", "/actions", {"actions": [{
-            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
-            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
-                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+        self._request("POST", "/actions", {"actions": _touch_actions(x, y, hold_ms, second_ms, "viewport")})
         after = time.monotonic()
         self._request("DELETE", "/actions")
         return before, after

@@ -189,12 +189,11 @@ class World {
 }
 
 class Page {
-  // touchEvents: false for an engine without them (a desktop's), whose pointerdowns alone say what touched.
-  constructor(world, { token = 'c0ffee', timeOrigin, broadcast = true, wakeLock = null, vibrate = true, noWebSocket = false,
-                       touchEvents = true } = {}) {
+  constructor(world, { token = 'c0ffee', timeOrigin, broadcast = true, wakeLock = null, vibrate = true, noWebSocket = false } = {}) {
     this.world = world;
-    this.touchEvents = touchEvents;
-    this.fingers = new Map(); // the touches down on the press area, by id
+    // What the page's own address answers when fetched: a status, or null for no answer at all.
+    this.addressAnswer = 200;
+    this.fetches = 0;
     this.document = new FakeDocument();
     this.sockets = [];
     this.reloads = 0;
@@ -260,7 +259,8 @@ class Page {
     Object.assign(window, {
       window,
       document: this.document,
-      location: { protocol: 'http:', host: '192.168.1.20:8080', pathname: '/' + token + '/', reload: () => { page.reloads += 1; } },
+      location: { protocol: 'http:', host: '192.168.1.20:8080', pathname: '/' + token + '/',
+                  href: 'http://192.168.1.20:8080/' + token + '/', reload: () => { page.reloads += 1; } },
       navigator,
       performance,
       Date: FakeDate,
@@ -276,9 +276,14 @@ class Page {
       clearTimeout: id => clock.clear(id),
       clearInterval: id => clock.clear(id),
       console,
+      fetch: url => {
+        page.fetches += 1;
+        if (url !== page.window.location.href) return Promise.reject(new TypeError('not this page'));
+        return page.addressAnswer === null ? Promise.reject(new TypeError('Failed to fetch'))
+          : Promise.resolve({ status: page.addressAnswer, ok: page.addressAnswer === 200 });
+      },
     });
     if (broadcast) window.BroadcastChannel = FakeBroadcastChannel;
-    if (touchEvents) window.ontouchstart = null;
     if (noWebSocket) delete window.WebSocket;
     this.context = vm.createContext(window);
   }
@@ -298,41 +303,27 @@ class Page {
   text(id) { return this.el(id).textContent; }
   shown(id) { return !this.el(id).hidden; }
   letterButton(letter) { return this.el('letters').children.find(button => button.textContent === letter); }
-  // Pointer events on the press area in an input frame of their own, as an
-  // engine with touch events delivers them: the frame's pointerdowns, then
-  // one touchstart naming its new fingers and every finger on the press area;
-  // a touch's lifting ends it (the timers due at once run after the frame).
-  frame(type, downs) {
-    const events = downs.map(props => this.dispatchPointer(type, props));
-    const touches = downs.map(props => Object.assign({ pointerId: 1, pointerType: 'touch', width: 20, height: 20 }, props))
-      .filter(props => props.pointerType === 'touch');
-    if (this.touchEvents && touches.length) {
-      const asTouch = props => ({ identifier: props.pointerId, radiusX: props.width / 2, radiusY: props.height / 2 });
-      if (type === 'pointerdown') {
-        for (const props of touches) this.fingers.set(props.pointerId, asTouch(props));
-        this.el('press').dispatch('touchstart', { timeStamp: this.now(), changedTouches: touches.map(asTouch),
-                                                  targetTouches: [...this.fingers.values()] });
-      } else {
-        for (const props of touches) this.fingers.delete(props.pointerId);
-      }
-    }
+  // A pointer event on the press area in an input frame of its own (the timers
+  // due at once run after it).
+  pointer(type, props) { return this.frame([[type, props]])[0]; }
+  // Pointer events in one input frame, as the fingers of a pinch land; no
+  // timer runs between them.
+  frame(events) {
+    const dispatched = events.map(([type, props]) => this.dispatchPointer(type, props));
     this.world.clock.advance(0);
-    return events;
+    return dispatched;
   }
-  pointer(type, props) { return this.frame(type, [props])[0]; }
   dispatchPointer(type, props) {
     return this.el('press').dispatch(type, Object.assign({ pointerId: 1, isPrimary: true, pointerType: 'touch', button: 0,
                                                            width: 20, height: 20, timeStamp: this.now() }, props));
   }
-  // Pointers down in one input frame, as the fingers of a pinch land.
-  together(...downs) { this.frame('pointerdown', downs); }
+  together(...downs) { this.frame(downs.map(props => ['pointerdown', props])); }
   // A tap: down now, up shortly after.
   tap(props = {}) {
     this.pointer('pointerdown', props);
     this.pointer('pointerup', { pointerId: props.pointerId || 1 });
   }
   setHidden(hidden) {
-    if (hidden) this.fingers.clear(); // a hidden page's touches are cancelled
     this.document.hidden = hidden;
     this.document.visibilityState = hidden ? 'hidden' : 'visible';
     this.document.dispatch('visibilitychange');

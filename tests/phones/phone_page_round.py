@@ -124,10 +124,25 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         return result.get("result", {}).get("value")
 
-    def touch(self, x, y, timestamp):
-        point = [{"x": x, "y": y, "id": 1}]
-        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point, timestamp=timestamp)
-        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)
+    def touch(self, x, y, timestamp, hold_ms=None, second_ms=None):
+        """A finger down at TIMESTAMP (wall-clock seconds), lifted HOLD_MS later
+        (None: at once, its lifting stamped 50 ms on); a second finger beside
+        it SECOND_MS after it, lifting with it."""
+        first = {"x": x, "y": y, "id": 1}
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[first], timestamp=timestamp)
+        if hold_ms is None and second_ms is None:
+            self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)
+            return
+        hold_ms = hold_ms or 0
+        held = hold_ms
+        if second_ms is not None:
+            time.sleep(second_ms / 1000)
+            self.call("Input.dispatchTouchEvent", type="touchStart", timestamp=timestamp + second_ms / 1000,
+                      touchPoints=[first, {"x": x + 40, "y": y, "id": 2}])
+            held = max(0, hold_ms - second_ms)
+        time.sleep(held / 1000)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[],
+                  timestamp=max(time.time(), timestamp + hold_ms / 1000))
 
     def screenshot(self, name):
         if SCREENSHOTS:
