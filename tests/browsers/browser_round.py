@@ -99,6 +99,15 @@ PANEL = r"""(() => {
            lower: numbers[1] || '', place: (text.match(/\d+位/) || [''])[0] };
 })()"""
 
+# Where the panel's parts lie: the press area's box, each part's, the viewport's.
+LAYOUT = """(() => { const box = id => { const r = document.getElementById(id).getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom]; };
+  return { press: box('press'), parts: Object.fromEntries(['letter', 'upper', 'lower', 'place'].map(id => [id, box(id)])),
+           view: [0, 0, innerWidth, innerHeight] }; })()"""
+# The screens a phone is held in: on its side, and upright (as it plays on).
+SCREENS = ((844, 390), (390, 844))
+SCREENSHOTS = os.environ.get("PHONE_SCREENSHOTS")
+
 # A phone that sleeps: its clock stands still, then runs on from where it stood.
 SLEEPER = """
   const now = performance.now.bind(performance);
@@ -268,6 +277,8 @@ def main():
             click(RESULTS)
             wait_for("the place on the phone", lambda: text("place") == "1位", 10)
             print("ok: after Results the phone shows 1位")
+            for width, height in SCREENS:
+                laid_out(driver, width, height)
 
         if case == "rounds":
             # However long the finger rests, a second finger beside it, and on a slow phone.
@@ -382,6 +393,30 @@ def main():
         if game.poll() is None:
             game.terminate()
             game.wait(timeout=10)
+
+
+def laid_out(driver, width, height):
+    """At WIDTH x HEIGHT the panel's letter and lines lie whole inside the
+    press area, none over another, all on the screen."""
+    driver.viewport(width, height)
+    time.sleep(0.3)
+    layout = driver.evaluate(LAYOUT)
+    inside = lambda inner, outer: (inner[0] >= outer[0] - 0.5 and inner[1] >= outer[1] - 0.5
+                                   and inner[2] <= outer[2] + 0.5 and inner[3] <= outer[3] + 0.5)
+    parts = layout["parts"]
+    for name, box in parts.items():
+        if box[2] > box[0] and not (inside(box, layout["press"]) and inside(box, layout["view"])):
+            fail("at %dx%d the panel's %s %s leaves the press area %s or the screen" % (width, height, name, box,
+                                                                                      layout["press"]))
+    names = sorted(parts)
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            p, q = parts[a], parts[b]
+            if p[0] < q[2] and q[0] < p[2] and p[1] < q[3] and q[1] < p[3] and p[2] > p[0] and q[2] > q[0]:
+                fail("at %dx%d the panel's %s %s lies over its %s %s" % (width, height, a, p, b, q))
+    if SCREENSHOTS:
+        driver.screenshot(os.path.join(SCREENSHOTS, "phone-%s-%dx%d.png" % (driver.name, width, height)))
+    print("ok: at %dx%d the panel's letter, lines and place lie whole in the press area" % (width, height))
 
 
 def measure_delays(driver, touch, delays):

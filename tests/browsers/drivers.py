@@ -13,6 +13,8 @@ here, talks only over 127.0.0.1 and is ended by close().
                                    # the finger rests 300 ms before it lifts; a second
                                    # finger lands beside it 100 ms after the first
     driver.text("#status"); driver.reload(); driver.close()
+    driver.viewport(844, 390)      # the phone turned on its side (CSS pixels)
+    driver.screenshot(path)        # the viewport as a PNG
 
 Blink and Gecko can add a script run before each page's own
 (add_init_script); WebKit cannot (Unsupported). Blink alone takes a touch's
@@ -20,6 +22,7 @@ time stamp from the caller (touch(selector, at=wall-clock seconds)); the
 others stamp a touch when their driver delivers it, late and unevenly.
 """
 
+import base64
 import json
 import os
 import re
@@ -137,6 +140,14 @@ class Blink(Driver):
         """The page's CPU RATE times slower (1: as fast as the machine's), as a slow phone's."""
         self.browser.call("Emulation.setCPUThrottlingRate", rate=rate)
 
+    def viewport(self, width, height):
+        self.browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
+                          mobile=True)
+
+    def screenshot(self, path):
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(self.browser.call("Page.captureScreenshot", format="png")["data"]))
+
     def reload(self):
         self.browser.call("Page.reload")
         time.sleep(0.2)
@@ -225,6 +236,14 @@ class Gecko(Driver):
     def reload(self):
         self.call("browsingContext.reload", context=self.context, wait="complete")
 
+    def viewport(self, width, height):
+        self.call("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
+                  devicePixelRatio=3)
+
+    def screenshot(self, path):
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(self.call("browsingContext.captureScreenshot", context=self.context)["data"]))
+
     def add_init_script(self, source):
         self.call("script.addPreloadScript", functionDeclaration="() => { %s }" % source)
 
@@ -278,10 +297,16 @@ class WebKit(Driver):
         self.session = True
         # A phone-sized window; its viewport is what a phone's would be, once
         # the window's own frame and toolbar are allowed for.
-        self._request("POST", "/window/rect", {"width": PHONE["width"], "height": PHONE["height"]})
+        self.viewport(PHONE["width"], PHONE["height"])
+
+    def viewport(self, width, height):
+        self._request("POST", "/window/rect", {"width": width, "height": height})
         inner = self.evaluate("[innerWidth, innerHeight]")
-        self._request("POST", "/window/rect", {"width": 2 * PHONE["width"] - inner[0],
-                                               "height": 2 * PHONE["height"] - inner[1]})
+        self._request("POST", "/window/rect", {"width": 2 * width - inner[0], "height": 2 * height - inner[1]})
+
+    def screenshot(self, path):
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(self._request("GET", "/screenshot")["value"]))
 
     def _request(self, method, path, body=None):
         request = urllib.request.Request(self.base + path, method=method,
