@@ -27,19 +27,21 @@ the test network, is ever contacted.
 """
 
 import os
+import socket
 import subprocess
 import sys
 import time
+import urllib.error
 import urllib.parse
+import urllib.request
 
 sys.dont_write_bytecode = True  # no caches in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "phones"))
 sys.path.insert(0, here)
 import drivers  # noqa: E402
 from cut_proxy import CutProxy  # noqa: E402
-from phone_page_round import (LEAVE, PANEL_B, PREPARE, RESULTS, RUNNING, SIMULTANEOUS, colour_at, fail,  # noqa: E402
-                              find_window, join_address, open_join_window, wait_for, xdotool)
+from game_window import (LEAVE, PANEL_B, PREPARE, RESULTS, RUNNING, SIMULTANEOUS, colour_at, fail,  # noqa: E402
+                         find_window, join_address, open_join_window, wait_for, window_screenshot, xdotool)
 
 SKIP = 77
 FINISHED = "FFE0C0"
@@ -133,6 +135,9 @@ def main():
         sys.exit(SKIP)
     game = subprocess.Popen(sys.argv[separator + 1:])
     proxy = None
+    # What the host sees beside a phone, the same in every engine, played in Blink's rounds alone:
+    # wrong addresses, the keyboard beside the phone, the join window closed and opened again.
+    host = case == "rounds" and engine == "blink"
     try:
         window = find_window("^ズンポコ$")
         xdotool("windowactivate", "--sync", window)
@@ -143,6 +148,8 @@ def main():
 
         join = open_join_window(window)
         parts = urllib.parse.urlsplit(join_address(join))
+        if host:
+            wrong_addresses(parts)
         if case == "lan":
             if parts.hostname != os.environ.get("ZUNPOKO_GAME_ADDRESS"):
                 fail("the join window shows %s, not the game's address on the test network" % parts.geturl())
@@ -206,12 +213,20 @@ def main():
         def connected():
             return driver.evaluate("document.getElementById('status').textContent.trim() === ''")
 
+        def screenshot(name):
+            if host and SCREENSHOTS:
+                driver.screenshot(os.path.join(SCREENSHOTS, name))
+
         wait_for("the letters", lambda: driver.evaluate(
             "document.querySelectorAll('#letters button').length === 26 && !document.getElementById('choose').hidden"),
             30)
+        screenshot("phone-letters.png")
         driver.evaluate("[...document.querySelectorAll('#letters button')].find(b => b.textContent === 'B').click()")
         wait_for("the phone holding B", lambda: holds("B"), 20)
         print("ok: joined; the phone holds B")
+        if host and SCREENSHOTS:
+            time.sleep(0.5)
+            window_screenshot(join, os.path.join(SCREENSHOTS, "join-window.png"))
         time.sleep(2)  # the page's first quick clock exchanges
 
         delays = []  # every touch's delay to its press's sending, ms
@@ -232,13 +247,23 @@ def main():
                 readings.append(((sent + back) / 2 - now, (back - sent) / 2))
             return min(readings, key=lambda r: r[1])
 
-        def ordinary_round(interval, what, during=None, across_reload=False, late=False, holds=(0, 0), second_ms=None):
+        def ordinary_round(interval, what, during=None, across_reload=False, late=False, holds=(0, 0), second_ms=None,
+                           keyboard=False):
             """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval,
             or, for a stop that reaches the game LATE (resent after its connection
             dropped), a later time, marked late on the phone. HOLDS: how long
-            each finger rests (ms); SECOND_MS: a second finger lands that long after the start's."""
+            each finger rests (ms); SECOND_MS: a second finger lands that long after the start's.
+            KEYBOARD: the keyboard's B tried first (the phone holds it: nothing), and
+            a keyboard player A plays the round beside the phone."""
             click(PREPARE)
             wait_for("準備完了 on the phone", lambda: text("upper") == "準備完了", 10)
+            if keyboard:
+                xdotool("key", "b")
+                time.sleep(0.3)
+                if text("upper") != "準備完了":
+                    fail("the keyboard's B acted while a phone holds it: " + text("upper"))
+                print("ok: the keyboard's B is ignored while the phone holds it")
+                xdotool("key", "a")
             start = touch(holds[0], second_ms)
             wait_for("計算中 on the phone", lambda: text("upper") == "計算中", 10)
             b_panel(RUNNING, "the phone's clock running in the game's window")
@@ -248,6 +273,8 @@ def main():
                 during()
             time.sleep(interval)
             stop = touch(holds[1], sent=not late)
+            if keyboard:
+                xdotool("key", "a")
             got = shown(30)
             b_panel(FINISHED, "the phone's clock stopped in the game's window")
             want = (stop["t"] - start["t"]) / 1000
@@ -271,12 +298,14 @@ def main():
             return got
 
         if case == "rounds":
-            got = ordinary_round(1.2345, "an ordinary round")
+            got = ordinary_round(1.2345, "an ordinary round", keyboard=host)
             if text("lower") != "%.3f" % abs(30 - got):
                 fail("the difference shown is " + text("lower"))
             click(RESULTS)
-            wait_for("the place on the phone", lambda: text("place") == "1位", 10)
-            print("ok: after Results the phone shows 1位")
+            # Beside the keyboard's A, B may come second.
+            wait_for("the place on the phone", lambda: text("place") in (("1位", "2位") if host else ("1位",)), 10)
+            print("ok: after Results the phone shows " + text("place"))
+            screenshot("phone-result.png")
             for width, height in SCREENS:
                 laid_out(driver, width, height)
 
@@ -345,6 +374,13 @@ def main():
             driver.evaluate(LEAVE)
             wait_for("the letters again", lambda: driver.evaluate("!document.getElementById('choose').hidden"), 10)
             print("ok: the phone gave its letter back")
+            if host:
+                after_the_phone(driver, window, join, parts, click)
+                try:
+                    game.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    fail("the program runs on after its window closed")
+                print("ok: closing the game's window ends the program")
 
         if case == "lan":
             awake = driver.evaluate(KEEP_AWAKE)
@@ -393,6 +429,60 @@ def main():
         if game.poll() is None:
             game.terminate()
             game.wait(timeout=10)
+
+
+def wrong_addresses(parts):
+    """A wrong token, the bare root and a path below the page's are answered
+    404, with nothing of the room in the answer."""
+    token = parts.path.strip("/")
+    if parts.scheme != "http" or len(token) != 32:
+        fail("the join address is " + parts.geturl())
+    for wrong in [parts.path[:-1] + ("0" if parts.path[-1] != "0" else "1"), "/", parts.path + "/x"]:
+        try:
+            urllib.request.urlopen("http://127.0.0.1:%d%s" % (parts.port, wrong), timeout=10)
+            fail("a page at " + wrong)
+        except urllib.error.HTTPError as error:
+            body = error.read().decode(errors="replace")
+            if error.code != 404 or token in body:
+                fail("%s answered %d: %s" % (wrong, error.code, body[:200]))
+    print("ok: a wrong address gets 404 and nothing of the room")
+
+
+def after_the_phone(driver, window, join, parts, click):
+    """Once the phone gave its letter back the keyboard's B plays again; the
+    join window closed with no phone holding a letter, nothing listens; opened
+    again, phones join at the same address; the game's window closed, the
+    program ends."""
+    click(PREPARE)  # an ordinary round: the keyboard's B starts its own clock
+    deadline = time.monotonic() + 5
+    while colour_at(window, PANEL_B) != RUNNING:
+        if time.monotonic() > deadline:
+            fail("the keyboard's B did not come back after the phone left")
+        xdotool("key", "b")  # until the join window's list has heard of the leaving
+        time.sleep(0.2)
+    print("ok: the keyboard's B plays again once the phone has left")
+
+    subprocess.run(["wmctrl", "-i", "-c", join], check=True)
+
+    def refused():
+        try:
+            socket.create_connection(("127.0.0.1", parts.port), timeout=2).close()
+            return False
+        except ConnectionRefusedError:
+            return True
+        except OSError:  # taken into the queue as the listener closed: look again
+            return False
+    wait_for("the port closed once nobody may join", refused)
+    print("ok: nothing listens once the join window is closed and no phone holds a letter")
+
+    open_join_window(window)
+    driver.evaluate("location.reload()")
+    time.sleep(0.2)
+    wait_for("the letters on the reloaded page", lambda: driver.evaluate(
+        "document.readyState === 'complete' && !document.getElementById('choose').hidden"), 20)
+    print("ok: reopened, the join window lets phones join again")
+
+    subprocess.run(["wmctrl", "-i", "-c", window], check=True)
 
 
 def laid_out(driver, width, height):

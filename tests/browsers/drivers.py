@@ -36,7 +36,7 @@ import urllib.request
 
 import websocket  # python3-websocket
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "phones"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 PHONE = {"width": 390, "height": 844}  # CSS pixels, a common phone's
 WEBKIT_DIR = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
@@ -116,7 +116,7 @@ class Blink(Driver):
     def __init__(self):
         if not shutil.which("chromium"):
             raise EngineMissing("chromium is not installed (scripts/setup installs it)")
-        from phone_page_round import Browser  # the suite's chromium, as the phone round starts it
+        from chromium import Browser
         self.browser = Browser()
         self.browser.call("Emulation.setDeviceMetricsOverride", width=PHONE["width"], height=PHONE["height"],
                           deviceScaleFactor=3, mobile=True)
