@@ -77,7 +77,8 @@ KEEP_AWAKE = """(async () => {
 # page's handlers see it; and every press the page sends, with the time it
 # went (the page's delay is that less the press's own time, its touch's stamp).
 RECORDER = """(() => { if (window.__touches) return true; window.__touches = []; window.__sends = [];
-  addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp, seen: performance.now() }), true);
+  addEventListener('pointerdown', e => __touches.push({ type: e.pointerType, t: e.timeStamp, seen: performance.now(),
+                                                       width: e.width, height: e.height }), true);
   const send = WebSocket.prototype.send;
   WebSocket.prototype.send = function (data) {
     const at = performance.now();
@@ -203,6 +204,22 @@ def main():
             delays.append((delay, own))
             return dict(stamp, delay=delay, own=own)
 
+        def palm_presses_nothing():
+            """A touch as wide as a palm, where the driver can make one, starts nothing."""
+            click(PREPARE)
+            wait_for("準備完了 on the phone", lambda: text("upper") == "準備完了", 10)
+            count, sends = len(driver.evaluate("__touches")), len(driver.evaluate("__sends"))
+            try:
+                driver.palm("#press")
+            except drivers.Unsupported:
+                return
+            down = wait_for("the palm's pointerdown", lambda: (lambda t: t[count] if len(t) > count else None)(
+                driver.evaluate("__touches")), 10)
+            time.sleep(0.3)
+            if len(driver.evaluate("__sends")) != sends or text("upper") != "準備完了":
+                fail("a palm's touch (%s x %s CSS pixels) pressed" % (down["width"], down["height"]))
+            print("ok: a palm's touch (%s x %s CSS pixels) presses nothing" % (down["width"], down["height"]))
+
         def shown(seconds=20):
             return float(wait_for("the elapsed time on the phone",
                                   lambda: (lambda u: u if u not in WAITING else None)(text("upper")), seconds))
@@ -314,6 +331,7 @@ def main():
             for resting in HOLDS:
                 ordinary_round(0.5, "fingers resting %d and %d ms" % resting, holds=resting)
             ordinary_round(0.5, "a second finger landing 100 ms after the start's", holds=(300, 0), second_ms=100)
+            palm_presses_nothing()
             try:
                 driver.throttle(6)
             except drivers.Unsupported:
@@ -476,10 +494,18 @@ def after_the_phone(driver, window, join, parts, click):
     print("ok: nothing listens once the join window is closed and no phone holds a letter")
 
     open_join_window(window)
-    driver.evaluate("location.reload()")
-    time.sleep(0.2)
-    wait_for("the letters on the reloaded page", lambda: driver.evaluate(
-        "document.readyState === 'complete' && !document.getElementById('choose').hidden"), 20)
+    # Reloaded until the page is there: a load begun as the window opened may find nothing listening yet.
+    deadline = time.monotonic() + 20
+    while True:
+        driver.evaluate("location.reload()")
+        settled = time.monotonic() + 4
+        while time.monotonic() < settled and not driver.evaluate(
+                "(c => document.readyState === 'complete' && !!c && !c.hidden)(document.getElementById('choose'))"):
+            time.sleep(0.1)
+        if time.monotonic() < settled:
+            break
+        if time.monotonic() > deadline:
+            fail("the reopened join window let no phone load the page")
     print("ok: reopened, the join window lets phones join again")
 
     subprocess.run(["wmctrl", "-i", "-c", window], check=True)

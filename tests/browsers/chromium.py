@@ -52,11 +52,14 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         return result.get("result", {}).get("value")
 
-    def touch(self, x, y, timestamp, hold_ms=None, second_ms=None):
+    def touch(self, x, y, timestamp, hold_ms=None, second_ms=None, radius=None):
         """A finger down at TIMESTAMP (wall-clock seconds), lifted HOLD_MS later
         (None: at once, its lifting stamped 50 ms on); a second finger beside
-        it SECOND_MS after it, lifting with it."""
+        it SECOND_MS after it, lifting with it. RADIUS: the first contact's
+        size (CSS pixels each way), as a palm's is large."""
         first = {"x": x, "y": y, "id": 1}
+        if radius is not None:
+            first.update(radiusX=radius, radiusY=radius)
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[first], timestamp=timestamp)
         if hold_ms is None and second_ms is None:
             self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)

@@ -12,6 +12,7 @@ here, talks only over 127.0.0.1 and is ended by close().
     driver.touch("#press", hold_ms=300, second_ms=100)
                                    # the finger rests 300 ms before it lifts; a second
                                    # finger lands beside it 100 ms after the first
+    driver.palm("#press")          # a touch as wide as a palm (Blink only)
     driver.text("#status"); driver.reload(); driver.close()
     driver.viewport(844, 390)      # the phone turned on its side (CSS pixels)
     driver.screenshot(path)        # the viewport as a PNG
@@ -86,6 +87,10 @@ class Driver:
     def throttle(self, rate):
         raise Unsupported(self.name + " cannot slow its CPU down")
 
+    def palm(self, selector):
+        """A touch as wide as a palm (100 CSS pixels each way from its centre)."""
+        raise Unsupported(self.name + "'s driver cannot say how large a touch is")
+
 
 def _touch_actions(x, y, hold_ms, second_ms, move_origin=None):
     """WebDriver actions of one finger (and a second, landing second_ms after
@@ -130,15 +135,18 @@ class Blink(Driver):
     def evaluate(self, expression):
         return self.browser.evaluate(expression)
 
-    def touch(self, selector, at=None, hold_ms=0, second_ms=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None, radius=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self.browser.touch(x, y, time.time() if at is None else at, hold_ms=hold_ms, second_ms=second_ms)
+        self.browser.touch(x, y, time.time() if at is None else at, hold_ms=hold_ms, second_ms=second_ms, radius=radius)
         return before, time.monotonic()
 
     def throttle(self, rate):
         """The page's CPU RATE times slower (1: as fast as the machine's), as a slow phone's."""
         self.browser.call("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def palm(self, selector):
+        self.touch(selector, hold_ms=100, radius=100)
 
     def viewport(self, width, height):
         self.browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
