@@ -493,11 +493,14 @@ def after_the_phone(driver, window, join, parts, click):
     wait_for("the port closed once nobody may join", refused)
     print("ok: nothing listens once the join window is closed and no phone holds a letter")
 
-    open_join_window(window)
-    # Reloaded until the page is there: a load begun as the window opened may find nothing listening yet.
+    # Its address, as the reopened window shows it: the port is the same
+    # unless another program took it meanwhile (another suite's game, say).
+    again = urllib.parse.urlsplit(join_address(open_join_window(window)))
+    url = "http://127.0.0.1:%d%s" % (again.port, again.path)
+    # Loaded until the page is there: a load begun as the window opened may find nothing listening yet.
     deadline = time.monotonic() + 20
     while True:
-        driver.evaluate("location.reload()")
+        driver.open(url)
         settled = time.monotonic() + 4
         while time.monotonic() < settled and not driver.evaluate(
                 "(c => document.readyState === 'complete' && !!c && !c.hidden)(document.getElementById('choose'))"):
@@ -505,8 +508,9 @@ def after_the_phone(driver, window, join, parts, click):
         if time.monotonic() < settled:
             break
         if time.monotonic() > deadline:
-            fail("the reopened join window let no phone load the page")
-    print("ok: reopened, the join window lets phones join again")
+            fail("the reopened join window let no phone load the page at " + url)
+    print("ok: reopened, the join window lets phones join again (%s address)"
+          % ("the same" if (again.port, again.path) == (parts.port, parts.path) else "another"))
 
     subprocess.run(["wmctrl", "-i", "-c", window], check=True)
 
