@@ -331,6 +331,7 @@ def main():
             for resting in HOLDS:
                 ordinary_round(0.5, "fingers resting %d and %d ms" % resting, holds=resting)
             ordinary_round(0.5, "a second finger landing 100 ms after the start's", holds=(300, 0), second_ms=100)
+            ordinary_round(0.5, "two fingers landing together for the start", holds=(100, 0), second_ms=0)
             palm_presses_nothing()
             try:
                 driver.throttle(6)

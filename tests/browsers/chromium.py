@@ -55,21 +55,24 @@ class Browser:
     def touch(self, x, y, timestamp, hold_ms=None, second_ms=None, radius=None):
         """A finger down at TIMESTAMP (wall-clock seconds), lifted HOLD_MS later
         (None: at once, its lifting stamped 50 ms on); a second finger beside
-        it SECOND_MS after it, lifting with it. RADIUS: the first contact's
-        size (CSS pixels each way), as a palm's is large."""
+        it SECOND_MS after it (0: in the same event, as a pinch lands), lifting
+        with it. RADIUS: the first contact's size (CSS pixels each way), as a
+        palm's is large."""
         first = {"x": x, "y": y, "id": 1}
         if radius is not None:
             first.update(radiusX=radius, radiusY=radius)
-        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[first], timestamp=timestamp)
+        second = {"x": x + 40, "y": y, "id": 2}
+        landing = [first, second] if second_ms == 0 else [first]
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=landing, timestamp=timestamp)
         if hold_ms is None and second_ms is None:
             self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[], timestamp=timestamp + 0.05)
             return
         hold_ms = hold_ms or 0
         held = hold_ms
-        if second_ms is not None:
+        if second_ms:
             time.sleep(second_ms / 1000)
             self.call("Input.dispatchTouchEvent", type="touchStart", timestamp=timestamp + second_ms / 1000,
-                      touchPoints=[first, {"x": x + 40, "y": y, "id": 2}])
+                      touchPoints=[first, second])
             held = max(0, hold_ms - second_ms)
         time.sleep(held / 1000)
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[],

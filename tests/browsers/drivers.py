@@ -11,7 +11,7 @@ here, talks only over 127.0.0.1 and is ended by close().
                                    # seconds just before the command went and when it returned
     driver.touch("#press", hold_ms=300, second_ms=100)
                                    # the finger rests 300 ms before it lifts; a second
-                                   # finger lands beside it 100 ms after the first
+                                   # finger lands beside it 100 ms after the first (0: with it)
     driver.palm("#press")          # a touch as wide as a palm (Blink only)
     driver.text("#status"); driver.reload(); driver.close()
     driver.viewport(844, 390)      # the phone turned on its side (CSS pixels)
@@ -94,7 +94,8 @@ class Driver:
 
 def _touch_actions(x, y, hold_ms, second_ms, move_origin=None):
     """WebDriver actions of one finger (and a second, landing second_ms after
-    it, beside it, lifting with it) on x, y, resting hold_ms before it lifts."""
+    it, in the same tick for 0, beside it, lifting with it) on x, y, resting
+    hold_ms before it lifts."""
     def move(at_x):
         action = {"type": "pointerMove", "x": int(at_x), "y": int(y)}
         if move_origin:
@@ -105,6 +106,10 @@ def _touch_actions(x, y, hold_ms, second_ms, move_origin=None):
     if second_ms is None:
         first = [move(x), down, pause(hold_ms), up]
         return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": first}]
+    if second_ms == 0:
+        finger = lambda at_x: [move(at_x), down, pause(hold_ms), up]
+        return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": finger(x)},
+                {"type": "pointer", "id": "finger2", "parameters": {"pointerType": "touch"}, "actions": finger(x + 40)}]
     rest = max(0, hold_ms - second_ms)
     first = [move(x), down, pause(second_ms), pause(0), pause(0), pause(rest), up]
     second = [pause(0), pause(0), pause(second_ms), move(x + 40), down, pause(rest), up]
