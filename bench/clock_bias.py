@@ -22,10 +22,10 @@ import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "..", "tests", "phones"))
+sys.path.insert(0, os.path.join(here, "..", "tests", "browsers"))
 sys.path.insert(0, os.path.join(here, "..", "tests", "network"))
 from phone_network_round import Endpoint, Phone  # noqa: E402
-from phone_page_round import Browser  # noqa: E402
+from chromium import Browser  # noqa: E402
 from phone_timing import SKEW_SCRIPT, percentile, play_rounds  # noqa: E402
 
 RECORD_SCRIPT = """(() => {

@@ -29,9 +29,9 @@ import sys
 import time
 import urllib.parse
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "phones"))
-from phone_page_round import (PREPARE, Browser, fail, find_window, open_join_window, wait_for,  # noqa: E402
-                              xdotool)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browsers"))
+from chromium import Browser  # noqa: E402
+from game_window import PREPARE, fail, find_window, open_join_window, wait_for, xdotool  # noqa: E402
 
 BAR_MEDIAN_MS = 20.0
 # A mouse press instead of a touch, to tell the browser's handling of touches apart.

@@ -34,7 +34,6 @@ import time
 sys.dont_write_bytecode = True  # no caches in the source tree
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "browsers"))
-sys.path.insert(0, os.path.join(here, "..", "tests", "phones"))
 import drivers  # noqa: E402
 from browser_round import PANEL, RECORDER  # noqa: E402
 from phone_timing import SKEW, SKEW_SCRIPT, percentile  # noqa: E402

@@ -15,10 +15,11 @@ import sys
 import time
 import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "phones"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browsers"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "network"))
 from phone_network_round import Endpoint, Phone  # noqa: E402
-from phone_page_round import PANEL_A, Browser, find_window, wait_for, xdotool  # noqa: E402
+from chromium import Browser  # noqa: E402
+from game_window import PANEL_A, find_window, wait_for, xdotool  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 

@@ -21,10 +21,10 @@ import string
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "phones"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browsers"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "network"))
 from phone_network_round import Endpoint, Phone  # noqa: E402
-from phone_page_round import Browser  # noqa: E402
+from chromium import Browser  # noqa: E402
 
 import urllib.request  # noqa: E402
 

@@ -9,7 +9,13 @@ here, talks only over 127.0.0.1 and is ended by close().
     driver.evaluate("1 + 1")       # any JSON value
     driver.touch("#press")         # a touch's pointerdown there; the host's monotonic
                                    # seconds just before the command went and when it returned
+    driver.touch("#press", hold_ms=300, second_ms=100)
+                                   # the finger rests 300 ms before it lifts; a second
+                                   # finger lands beside it 100 ms after the first (0: with it)
+    driver.palm("#press")          # a touch as wide as a palm (Blink only)
     driver.text("#status"); driver.reload(); driver.close()
+    driver.viewport(844, 390)      # the phone turned on its side (CSS pixels)
+    driver.screenshot(path)        # the viewport as a PNG
 
 Blink and Gecko can add a script run before each page's own
 (add_init_script); WebKit cannot (Unsupported). Blink alone takes a touch's
@@ -17,6 +23,7 @@ time stamp from the caller (touch(selector, at=wall-clock seconds)); the
 others stamp a touch when their driver delivers it, late and unevenly.
 """
 
+import base64
 import json
 import os
 import re
@@ -30,7 +37,7 @@ import urllib.request
 
 import websocket  # python3-websocket
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "phones"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 PHONE = {"width": 390, "height": 844}  # CSS pixels, a common phone's
 WEBKIT_DIR = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
@@ -77,6 +84,38 @@ class Driver:
     def add_init_script(self, source):
         raise Unsupported(self.name + " cannot run a script before the page's own")
 
+    def throttle(self, rate):
+        raise Unsupported(self.name + " cannot slow its CPU down")
+
+    def palm(self, selector):
+        """A touch as wide as a palm (100 CSS pixels each way from its centre)."""
+        raise Unsupported(self.name + "'s driver cannot say how large a touch is")
+
+
+def _touch_actions(x, y, hold_ms, second_ms, move_origin=None):
+    """WebDriver actions of one finger (and a second, landing second_ms after
+    it, in the same tick for 0, beside it, lifting with it) on x, y, resting
+    hold_ms before it lifts."""
+    def move(at_x):
+        action = {"type": "pointerMove", "x": int(at_x), "y": int(y)}
+        if move_origin:
+            action["origin"] = move_origin
+        return action
+    pause = lambda ms: {"type": "pause", "duration": int(ms)}
+    down, up = {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}
+    if second_ms is None:
+        first = [move(x), down, pause(hold_ms), up]
+        return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": first}]
+    if second_ms == 0:
+        finger = lambda at_x: [move(at_x), down, pause(hold_ms), up]
+        return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": finger(x)},
+                {"type": "pointer", "id": "finger2", "parameters": {"pointerType": "touch"}, "actions": finger(x + 40)}]
+    rest = max(0, hold_ms - second_ms)
+    first = [move(x), down, pause(second_ms), pause(0), pause(0), pause(rest), up]
+    second = [pause(0), pause(0), pause(second_ms), move(x + 40), down, pause(rest), up]
+    return [{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": first},
+            {"type": "pointer", "id": "finger2", "parameters": {"pointerType": "touch"}, "actions": second}]
+
 
 class Blink(Driver):
     """Headless chromium over its DevTools protocol, with touch emulation."""
@@ -87,7 +126,7 @@ class Blink(Driver):
     def __init__(self):
         if not shutil.which("chromium"):
             raise EngineMissing("chromium is not installed (scripts/setup installs it)")
-        from phone_page_round import Browser  # the suite's chromium, as the phone round starts it
+        from chromium import Browser
         self.browser = Browser()
         self.browser.call("Emulation.setDeviceMetricsOverride", width=PHONE["width"], height=PHONE["height"],
                           deviceScaleFactor=3, mobile=True)
@@ -101,11 +140,26 @@ class Blink(Driver):
     def evaluate(self, expression):
         return self.browser.evaluate(expression)
 
-    def touch(self, selector, at=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None, radius=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self.browser.touch(x, y, time.time() if at is None else at)
+        self.browser.touch(x, y, time.time() if at is None else at, hold_ms=hold_ms, second_ms=second_ms, radius=radius)
         return before, time.monotonic()
+
+    def throttle(self, rate):
+        """The page's CPU RATE times slower (1: as fast as the machine's), as a slow phone's."""
+        self.browser.call("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def palm(self, selector):
+        self.touch(selector, hold_ms=100, radius=100)
+
+    def viewport(self, width, height):
+        self.browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3,
+                          mobile=True)
+
+    def screenshot(self, path):
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(self.browser.call("Page.captureScreenshot", format="png")["data"]))
 
     def reload(self):
         self.browser.call("Page.reload")
@@ -184,17 +238,24 @@ class Gecko(Driver):
         value = result["result"].get("value")
         return None if value is None else json.loads(value)
 
-    def touch(self, selector, at=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self.call("input.performActions", context=self.context, actions=[{
-            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
-            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)}, {"type": "pointerDown", "button": 0},
-                        {"type": "pointerUp", "button": 0}]}])
-        return before, time.monotonic()
+        self.call("input.performActions", context=self.context, actions=_touch_actions(x, y, hold_ms, second_ms))
+        after = time.monotonic()
+        self.call("input.releaseActions", context=self.context)
+        return before, after
 
     def reload(self):
         self.call("browsingContext.reload", context=self.context, wait="complete")
+
+    def viewport(self, width, height):
+        self.call("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
+                  devicePixelRatio=3)
+
+    def screenshot(self, path):
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(self.call("browsingContext.captureScreenshot", context=self.context)["data"]))
 
     def add_init_script(self, source):
         self.call("script.addPreloadScript", functionDeclaration="() => { %s }" % source)
@@ -249,10 +310,16 @@ class WebKit(Driver):
         self.session = True
         # A phone-sized window; its viewport is what a phone's would be, once
         # the window's own frame and toolbar are allowed for.
-        self._request("POST", "/window/rect", {"width": PHONE["width"], "height": PHONE["height"]})
+        self.viewport(PHONE["width"], PHONE["height"])
+
+    def viewport(self, width, height):
+        self._request("POST", "/window/rect", {"width": width, "height": height})
         inner = self.evaluate("[innerWidth, innerHeight]")
-        self._request("POST", "/window/rect", {"width": 2 * PHONE["width"] - inner[0],
-                                               "height": 2 * PHONE["height"] - inner[1]})
+        self._request("POST", "/window/rect", {"width": 2 * width - inner[0], "height": 2 * height - inner[1]})
+
+    def screenshot(self, path):
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(self._request("GET", "/screenshot")["value"]))
 
     def _request(self, method, path, body=None):
         request = urllib.request.Request(self.base + path, method=method,
@@ -278,13 +345,10 @@ class WebKit(Driver):
             raise RuntimeError("script: " + value["__error"])
         return value
 
-    def touch(self, selector, at=None):
+    def touch(self, selector, at=None, hold_ms=0, second_ms=None):
         x, y = self.evaluate(_centre_of(selector))
         before = time.monotonic()
-        self._request("POST", "/actions", {"actions": [{
-            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
-            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
-                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+        self._request("POST", "/actions", {"actions": _touch_actions(x, y, hold_ms, second_ms, "viewport")})
         after = time.monotonic()
         self._request("DELETE", "/actions")
         return before, after

@@ -30,9 +30,9 @@ import urllib.parse
 import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "phones"))
-from phone_page_round import (PANEL_A, PREPARE, Browser, fail, find_window,  # noqa: E402
-                              wait_for, xdotool)
+sys.path.insert(0, os.path.join(here, "..", "browsers"))
+from chromium import Browser  # noqa: E402
+from game_window import PANEL_A, PREPARE, fail, find_window, wait_for, xdotool  # noqa: E402
 
 import websocket  # noqa: E402  python3-websocket
 

@@ -92,20 +92,53 @@ test('a connection kept busy by the clock exchanges is never taken for dead', ()
   assert.ok(socket.of('clocked').length > 50);
 });
 
-test('after failed connections in a row the guest is told to get the new code, and it clears when the game is back', () => {
+test('after failed connections in a row the guest is told what the page knows, and it clears when the game is back',
+     async t => {
+  // [what the page's own address answers, the notice shown]
+  const cases = [[404, 'gone', /新しいコードで始め直した/], [null, 'lost', /試し続けます/], [200, 'lost', /試し続けます/],
+                 [503, 'lost', /試し続けます/]];
+  for (const [answer, shown, words] of cases) {
+    await t.test(String(answer), async () => {
+      const world = new World();
+      const page = joined(world);
+      page.addressAnswer = answer;
+      page.socket.serverClose();
+      for (let i = 0; i < 5; ++i) { world.advance(5000); page.socket.serverClose(); }
+      await settle();
+      assert.ok(!page.shown('gone') && !page.shown('lost'), 'five failures: still only reconnecting');
+      assert.equal(page.fetches, 0);
+      world.advance(5000);
+      page.socket.serverClose();
+      await settle();
+      assert.ok(page.shown(shown), shown);
+      assert.ok(!page.shown(shown === 'gone' ? 'lost' : 'gone'));
+      assert.match(page.text(shown), words);
+      if (shown === 'gone') assert.match(page.text('gone'), /新しいQRコード/);
+      assert.match(page.text('status'), /再接続中/, 'and it keeps trying');
+      world.advance(5000);
+      welcome(page, { letter: 'B' });
+      assert.ok(!page.shown('gone') && !page.shown('lost'));
+    });
+  }
+});
+
+test('a link down for 20 s while the game runs on is never taken for a game that ended', async () => {
   const world = new World();
   const page = joined(world);
+  page.addressAnswer = null; // the Wi-Fi is gone: nothing answers
   page.socket.serverClose();
-  for (let i = 0; i < 5; ++i) { world.advance(5000); page.socket.serverClose(); }
-  assert.ok(!page.shown('gone'), 'five failures: still only reconnecting');
-  world.advance(5000);
-  page.socket.serverClose();
-  assert.ok(page.shown('gone'));
-  assert.match(page.text('gone'), /新しいQRコード/);
-  assert.match(page.text('gone'), /ホストに新しいコード/);
+  for (let waited = 0; waited < 20000; waited += 500) {
+    world.advance(500);
+    if (page.socket.readyState === 0) page.socket.serverClose();
+    await settle();
+    assert.ok(!page.shown('gone'), 'at ' + waited + ' ms');
+  }
+  assert.ok(page.shown('lost'));
+  page.addressAnswer = 200;
   world.advance(5000);
   welcome(page, { letter: 'B' });
-  assert.ok(!page.shown('gone'));
+  assert.ok(!page.shown('lost'));
+  assert.equal(page.text('letter'), 'B');
 });
 
 test('a game that refuses the session ("in use") leaves this tab stepped back, not fighting', async () => {

@@ -191,6 +191,9 @@ class World {
 class Page {
   constructor(world, { token = 'c0ffee', timeOrigin, broadcast = true, wakeLock = null, vibrate = true, noWebSocket = false } = {}) {
     this.world = world;
+    // What the page's own address answers when fetched: a status, or null for no answer at all.
+    this.addressAnswer = 200;
+    this.fetches = 0;
     this.document = new FakeDocument();
     this.sockets = [];
     this.reloads = 0;
@@ -256,7 +259,8 @@ class Page {
     Object.assign(window, {
       window,
       document: this.document,
-      location: { protocol: 'http:', host: '192.168.1.20:8080', pathname: '/' + token + '/', reload: () => { page.reloads += 1; } },
+      location: { protocol: 'http:', host: '192.168.1.20:8080', pathname: '/' + token + '/',
+                  href: 'http://192.168.1.20:8080/' + token + '/', reload: () => { page.reloads += 1; } },
       navigator,
       performance,
       Date: FakeDate,
@@ -272,6 +276,12 @@ class Page {
       clearTimeout: id => clock.clear(id),
       clearInterval: id => clock.clear(id),
       console,
+      fetch: url => {
+        page.fetches += 1;
+        if (url !== page.window.location.href) return Promise.reject(new TypeError('not this page'));
+        return page.addressAnswer === null ? Promise.reject(new TypeError('Failed to fetch'))
+          : Promise.resolve({ status: page.addressAnswer, ok: page.addressAnswer === 200 });
+      },
     });
     if (broadcast) window.BroadcastChannel = FakeBroadcastChannel;
     if (noWebSocket) delete window.WebSocket;
@@ -295,20 +305,19 @@ class Page {
   letterButton(letter) { return this.el('letters').children.find(button => button.textContent === letter); }
   // A pointer event on the press area in an input frame of its own (the timers
   // due at once run after it).
-  pointer(type, props) {
-    const event = this.dispatchPointer(type, props);
+  pointer(type, props) { return this.frame([[type, props]])[0]; }
+  // Pointer events in one input frame, as the fingers of a pinch land; no
+  // timer runs between them.
+  frame(events) {
+    const dispatched = events.map(([type, props]) => this.dispatchPointer(type, props));
     this.world.clock.advance(0);
-    return event;
+    return dispatched;
   }
   dispatchPointer(type, props) {
     return this.el('press').dispatch(type, Object.assign({ pointerId: 1, isPrimary: true, pointerType: 'touch', button: 0,
                                                            width: 20, height: 20, timeStamp: this.now() }, props));
   }
-  // Pointers down in one input frame, as the fingers of a pinch land.
-  together(...downs) {
-    for (const props of downs) this.dispatchPointer('pointerdown', props);
-    this.world.clock.advance(0);
-  }
+  together(...downs) { this.frame(downs.map(props => ['pointerdown', props])); }
   // A tap: down now, up shortly after.
   tap(props = {}) {
     this.pointer('pointerdown', props);

@@ -61,21 +61,28 @@ test('after a reconnect presses never reuse a sequence number the game acted on'
 test('only one touch at a time presses', async t => {
   const cases = [
     ['a second finger while one rests', page => { page.pointer('pointerdown', { pointerId: 1 });
-                                                  page.pointer('pointerdown', { pointerId: 2 }); }, [1]],
+                                                  page.pointer('pointerdown', { pointerId: 2, isPrimary: false }); }, [1]],
     ['a second finger after the first lifted', page => { page.tap({ pointerId: 1 }); page.tap({ pointerId: 2 }); }, [1, 2]],
     ['a resting thumb, then taps of another finger', page => {
       page.pointer('pointerdown', { pointerId: 1 });
-      page.tap({ pointerId: 2 }); page.tap({ pointerId: 3 }); }, [1]],
+      page.tap({ pointerId: 2, isPrimary: false }); page.tap({ pointerId: 3, isPrimary: false }); }, [1]],
+    ['a second finger counted as primary while one rests', page => { page.pointer('pointerdown', { pointerId: 1 });
+                                                                     page.tap({ pointerId: 2 }); }, [1]],
     ['a palm', page => page.tap({ width: 200, height: 160 }), []],
     ['a thumb pressed flat', page => page.tap({ width: 80, height: 70 }), [1]],
-    ['a pinch: two fingers landing together', page => page.together({ pointerId: 1 }, { pointerId: 2, isPrimary: false }), []],
-    ['a palm of three contacts', page => page.together({ pointerId: 1 }, { pointerId: 2 }, { pointerId: 3 }), []],
+    // Nothing tells fingers of one frame apart without waiting for a later event: the first presses.
+    ['a pinch: two fingers landing together', page => page.together({ pointerId: 1 }, { pointerId: 2, isPrimary: false }), [1]],
+    ['a palm of three contacts', page => page.together({ pointerId: 1, width: 150, height: 130 },
+                                                        { pointerId: 2, isPrimary: false }, { pointerId: 3, isPrimary: false }), []],
     ['a pinch, lifted, then a tap', page => {
-      page.together({ pointerId: 1 }, { pointerId: 2 });
+      page.together({ pointerId: 1 }, { pointerId: 2, isPrimary: false });
       page.pointer('pointerup', { pointerId: 1 }); page.pointer('pointerup', { pointerId: 2 });
-      page.tap({ pointerId: 3 }); }, [1]],
+      page.tap({ pointerId: 3 }); }, [1, 2]],
     ['a touch that is not the primary one', page => page.tap({ isPrimary: false }), []],
+    ['a mouse\'s main button', page => page.tap({ pointerType: 'mouse' }), [1]],
     ['a right click', page => page.tap({ pointerType: 'mouse', button: 2 }), []],
+    ['a middle click', page => page.tap({ pointerType: 'mouse', button: 1 }), []],
+    ['a pen\'s barrel button', page => page.tap({ pointerType: 'pen', button: 2 }), []],
     ['the first finger cancelled, then another', page => {
       page.pointer('pointerdown', { pointerId: 1 }); page.pointer('pointercancel', { pointerId: 1 });
       page.tap({ pointerId: 2 }); }, [1, 2]],
@@ -91,6 +98,15 @@ test('only one touch at a time presses', async t => {
       assert.deepEqual(seqs(page.socket), expected);
     });
   }
+});
+
+test('a press is sent from its pointerdown\'s own handler, before any timer or later event', () => {
+  const world = new World();
+  const page = joined(world);
+  world.advance(500);
+  // Dispatched alone: no timer runs after it (an engine may hold them back until the finger lifts).
+  page.dispatchPointer('pointerdown', { pointerId: 1, timeStamp: 432.5 });
+  assert.deepEqual(pressesOf(page.socket).map(p => p.t), [432.5]);
 });
 
 test('every press keeps the browser from its own handling (no zoom, no selection)', () => {

@@ -47,6 +47,16 @@ test('the running time counts up on the page\'s own clock from the start it is g
   page.socket.receive(panel({ state: 'stopped', elapsed: '1.750', diff: '28.250' }));
   world.advance(500);
   assert.equal(page.text('lower'), '28.250');
+  // The count stands at the stop's touch while the game has not answered it, and runs on if the press did nothing.
+  page.socket.receive(panel({ state: 'running', ticking: true, since: page.now() - 2000, round: 2 }));
+  world.advance(100);
+  page.tap();
+  assert.equal(page.text('lower'), '2.100');
+  world.advance(60);
+  assert.equal(page.text('lower'), '2.100');
+  page.socket.receive({ type: 'done', seq: page.socket.of('press').at(-1).seq, result: 'ignored' });
+  world.advance(40);
+  assert.match(page.text('lower'), /^2\.2\d\d$/);
   // Not counted while the game's screen does not count it.
   page.socket.receive(panel({ state: 'running', ticking: false, since: page.now() }));
   world.advance(500);
@@ -87,7 +97,7 @@ test('taken letters look taken, free ones free', () => {
 
 test('the guest is told why a letter cannot be had', async t => {
   const cases = [
-    ['full', socket => socket.receive({ type: 'letters', taken: 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split(''), full: true }), 'choose-note', /満員/],
+    ['full', socket => socket.receive({ type: 'letters', taken: 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split(''), full: true }), 'full-note', /満員/],
     ['a lost race for a letter', socket => socket.receive({ type: 'error', error: 'letter taken' }), 'choose-note', /先に取られました/],
     ['joining closed', socket => socket.receive({ type: 'error', error: 'joining closed' }), 'closed', /受付は終わりました/],
     ['the host freed the letter', socket => { socket.receive({ type: 'joined', letter: 'B' });
@@ -106,6 +116,66 @@ test('the guest is told why a letter cannot be had', async t => {
       assert.match(page.text(id), shown);
       assert.ok(page.shown('choose'), 'the letters stay on offer');
     });
+  }
+});
+
+test('a word about what just happened goes by itself, and hides no later state', () => {
+  const world = new World();
+  const page = world.open();
+  const socket = welcome(page);
+  socket.receive({ type: 'letters', taken: [], full: false });
+  socket.receive({ type: 'joined', letter: 'B' });
+  socket.receive({ type: 'left', reason: 'freed' });
+  assert.match(page.text('choose-note'), /ホストが文字を外しました/);
+  socket.receive({ type: 'letters', taken: 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split(''), full: true });
+  assert.ok(page.shown('full-note'), 'full is shown beside the word');
+  world.run(5900);
+  assert.match(page.text('choose-note'), /ホスト/);
+  world.run(200);
+  assert.equal(page.text('choose-note'), '');
+  assert.ok(page.shown('full-note'));
+  socket.receive({ type: 'letters', taken: ['A'], full: false });
+  assert.ok(!page.shown('full-note'));
+  // A word that comes again is shown its full time again.
+  socket.receive({ type: 'error', error: 'letter taken' });
+  world.run(4000);
+  socket.receive({ type: 'error', error: 'letter taken' });
+  world.run(4000);
+  assert.match(page.text('choose-note'), /先に取られました/);
+});
+
+test('with joining closed the picker says so up front and offers nothing; reopened, it offers the free letters', () => {
+  const world = new World();
+  const page = world.open();
+  const socket = welcome(page);
+  socket.receive({ type: 'letters', taken: ['A'], full: false, open: false });
+  assert.ok(page.shown('choose') && page.shown('closed'));
+  assert.match(page.text('closed'), /受付は終わりました/);
+  assert.ok(page.el('letters').children.every(button => button.disabled), 'no letter to pick');
+  page.letterButton('C').click();
+  page.letterButton('C').dispatch('click');
+  assert.deepEqual(socket.of('pick'), []);
+  socket.receive({ type: 'letters', taken: ['A'], full: false, open: true });
+  assert.ok(!page.shown('closed'));
+  assert.deepEqual(page.el('letters').children.filter(button => button.disabled).map(button => button.textContent), ['A']);
+  page.letterButton('C').click();
+  assert.deepEqual(socket.of('pick'), [{ type: 'pick', letter: 'C' }]);
+  // A game that does not say leaves the notice as the last refusal set it.
+  socket.receive({ type: 'error', error: 'joining closed' });
+  socket.receive({ type: 'letters', taken: [], full: false });
+  assert.ok(page.shown('closed'));
+});
+
+test('a guest giving back a letter while joining is closed is warned that no letter can be taken again', () => {
+  for (const open of [true, false]) {
+    const world = new World();
+    const page = world.open();
+    const socket = welcome(page, { letter: 'B' });
+    socket.receive({ type: 'letters', taken: [], full: false, open });
+    socket.receive(panel());
+    page.el('leave').click();
+    assert.equal(page.shown('leave-warning'), !open, 'open: ' + open);
+    if (!open) assert.match(page.text('leave-warning'), /もう文字を取れません/);
   }
 });
 
@@ -144,6 +214,20 @@ test('the screen is kept on by a playing video while a round is on', async () =>
   await settle();
   assert.ok(!video.paused);
   assert.ok(!page.shown('awake-note'));
+});
+
+test('the screen is kept on through a common start\'s 実行中 after the phone\'s own stop, its numbers hidden', async () => {
+  const world = new World();
+  const page = joined(world);
+  page.socket.receive({ type: 'phase', round: 1, state: 'started', left: 0 });
+  page.socket.receive(panel({ state: 'running', ticking: false, since: 0 }));
+  await settle();
+  page.socket.receive(panel({ state: 'measured' }));
+  await settle();
+  assert.ok(!page.el('awake').paused, 'the others still play: kept on');
+  page.socket.receive({ type: 'phase', round: 1, state: 'open', left: 0 });
+  await settle();
+  assert.ok(page.el('awake').paused);
 });
 
 test('where the video does not play, the guest is told how to keep the screen on', async t => {
