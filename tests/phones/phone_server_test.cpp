@@ -37,6 +37,15 @@ using namespace std::chrono_literals;
 const std::string kToken = "0123456789abcdef0123456789abcdef";
 const std::string kPage = "<!doctype html><title>phone</title>";
 
+// Each session a new id, as the game makes them, on the server's thread.
+std::function<std::string()> newSessionId()
+{
+    return [count = 0]() mutable {
+        const std::string number = std::to_string(++count);
+        return std::string(32 - number.size(), 'f') + number;
+    };
+}
+
 // Hears the room on the server's thread.
 class WaitingEvents final : public PhoneRoomEvents
 {
@@ -71,8 +80,8 @@ protected:
     }
     void start(std::uint16_t preferredPort = 0)
     {
-        server = std::make_unique<PhoneServer>(
-            PhoneServerSetup{kPage, kToken, &events, &clock, [] { return std::string(32, 'f'); }, limits});
+        server
+            = std::make_unique<PhoneServer>(PhoneServerSetup{kPage, kToken, &events, &clock, newSessionId(), limits});
         server->setLog([this](std::string_view line) {
             std::lock_guard lock(m_logMutex);
             m_log.emplace_back(line);
@@ -91,6 +100,19 @@ protected:
     {
         std::lock_guard lock(m_logMutex);
         return m_log;
+    }
+    // The log's first line that holds every one of the texts, waited for a while; empty if none came.
+    std::string logLine(std::initializer_list<std::string> texts)
+    {
+        for (int i = 0; i < 200; ++i) {
+            for (const std::string &line : logLines()) {
+                if (std::all_of(texts.begin(), texts.end(),
+                                [&](const std::string &text) { return line.find(text) != std::string::npos; }))
+                    return line;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return {};
     }
 
     // A connection from one of loopback's addresses: each stands for a guest of its own.
@@ -121,15 +143,32 @@ protected:
         }
         return received;
     }
+    // Whether the server closes the connection at once, unanswered, as it does one beyond a limit.
+    static bool closedAtOnce(tcp::socket &socket)
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        const std::string received = readToEnd(socket);
+        return received.empty() && std::chrono::steady_clock::now() - begun < 1s;
+    }
     http::response<http::string_body> get(const std::string &target, const std::string &from = "127.0.0.1",
-                                          std::optional<std::string> hostField = {})
+                                          std::optional<std::string> hostField = {},
+                                          http::verb method = http::verb::get)
     {
         beast::tcp_stream stream(connect(from));
-        http::request<http::empty_body> request(http::verb::get, target, 11);
+        http::request<http::string_body> request(method, target, 11);
+        if (method == http::verb::post || method == http::verb::put)
+            request.body() = "x";
+        request.prepare_payload();
         request.set(http::field::host, hostField.value_or(host()));
         http::write(stream, request);
         beast::flat_buffer buffer;
         http::response<http::string_body> response;
+        if (method == http::verb::head) {
+            http::response_parser<http::string_body> parser;
+            parser.skip(true);
+            http::read(stream, buffer, parser);
+            return parser.release();
+        }
         http::read(stream, buffer, response);
         return response;
     }
@@ -214,17 +253,32 @@ protected:
         phone->close(websocket::close_code::normal);
     }
 
+private:
+    // Before the server: its thread writes to the log until the server is gone.
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+
+protected:
     asio::io_context io;
     PhoneServerLimits limits;
     WaitingEvents events;
     SteadyClock clock;
     std::unique_ptr<PhoneServer> server;
     std::uint16_t port = 0;
-
-private:
-    std::mutex m_logMutex;
-    std::vector<std::string> m_log;
 };
+
+// The page that says an address is no room's: 404, and nothing of the room in it.
+void expectNoRoomPage(const http::response<http::string_body> &response, const std::string &what)
+{
+    EXPECT_EQ(response.result(), http::status::not_found) << what;
+    EXPECT_EQ(response[http::field::content_type], "text/html; charset=utf-8") << what;
+    EXPECT_NE(response.body().find("コードが違うか、ゲームが再起動されました"), std::string::npos) << what;
+    EXPECT_NE(response.body().find("QRコードをもう一度読み取って"), std::string::npos) << what;
+    EXPECT_LT(response.body().size(), 1024u) << what << ": a short page";
+    EXPECT_EQ(response.body().find(kPage), std::string::npos) << what;
+    EXPECT_EQ(response.body().find(kToken), std::string::npos) << what;
+    EXPECT_EQ(response.body().find(typedToken(kToken)), std::string::npos) << what;
+}
 
 TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
 {
@@ -235,12 +289,28 @@ TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
     EXPECT_NE(page["Content-Security-Policy"].find("default-src 'none'"), std::string::npos);
     EXPECT_NE(page["Content-Security-Policy"].find("media-src data:"), std::string::npos)
         << "the page's own video, which keeps a phone's screen on, may play";
-    for (const std::string &target :
-         std::vector<std::string>{"/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/",
-                                  "/" + kToken + "/ws", "/x/" + kToken, "/favicon.ico"}) {
-        const auto response = get(target);
-        EXPECT_EQ(response.result(), http::status::not_found) << target;
-        EXPECT_EQ(response.body(), "") << target;
+    // A mistyped or old address, and paths shorter than the WebSocket's suffix.
+    for (const std::string &target : std::vector<std::string>{
+             "/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/", "/" + kToken + "/ws", "/x/" + kToken,
+             "/favicon.ico", "/ws", "//ws", "/w", "ws", "/" + kToken + "/wsx", "/" + kToken + "/ws/", "*"}) {
+        expectNoRoomPage(get(target), target);
+    }
+}
+
+TEST_F(PhoneServerTest, OnlyAReadingGetsAPage)
+{
+    const auto head = get("/" + kToken, "127.0.0.1", {}, http::verb::head);
+    EXPECT_EQ(head.result(), http::status::ok);
+    EXPECT_EQ(head[http::field::content_length], std::to_string(kPage.size()));
+    const auto missing = get("/nothing", "127.0.0.1", {}, http::verb::head);
+    EXPECT_EQ(missing.result(), http::status::not_found);
+    EXPECT_NE(missing[http::field::content_length], "0") << "the no-room page's length";
+    for (const http::verb method : {http::verb::post, http::verb::put, http::verb::delete_, http::verb::options}) {
+        for (const std::string &target : {"/" + kToken, std::string("/nothing")}) {
+            const auto response = get(target, "127.0.0.1", {}, method);
+            EXPECT_EQ(response.result(), http::status::not_found) << http::to_string(method) << " " << target;
+            EXPECT_EQ(response.body(), "") << http::to_string(method) << " " << target;
+        }
     }
 }
 
@@ -363,36 +433,70 @@ bool served(tcp::socket &socket, const std::string &host)
     return !ec && first == 'H';
 }
 
-TEST_F(PhoneServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
+TEST_F(PhoneServerTest, OneAddressHoldsNoMoreThanItsShareOfWaitingConnections)
 {
     limits.handshake = 5s;
     restart();
-    const std::size_t perAddress = limits.connectionsPerAddress;
-    const int addresses = static_cast<int>(limits.connections / perAddress);
+    EXPECT_EQ(limits.connectionsPerAddress, 4u) << "the share README and ROBUSTNESS.md state";
     std::vector<tcp::socket> held;
-    for (int n = 0; n < addresses; ++n) {
-        for (std::size_t i = 0; i < perAddress; ++i)
-            held.push_back(connect(guest(n)));
-    }
-    // The last held connection is served, which shows the server has accepted them all.
+    for (std::size_t i = 0; i < limits.connectionsPerAddress; ++i)
+        held.push_back(connect(guest(0)));
+    // Accepted in turn: the one beyond the share is the last the server looks at.
+    tcp::socket more = connect(guest(0));
+    EXPECT_TRUE(closedAtOnce(more)) << "one more from the same address";
+    EXPECT_FALSE(logLine({"refused a connection from " + guest(0), "wait to be welcomed"}).empty());
+    EXPECT_TRUE(served(held.front(), host())) << "those within the share are served";
     EXPECT_TRUE(served(held.back(), host()));
-    held.pop_back();
-    held.push_back(connect(guest(addresses - 1)));
+    // Another guest, with all its share free, joins and plays.
+    join(guest(1), "K");
+}
 
-    for (const std::string &from : {guest(0), guest(addresses)}) {
-        tcp::socket extra = connect(from);
-        const auto begun = std::chrono::steady_clock::now();
-        EXPECT_EQ(readToEnd(extra), "") << from;
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, 1s) << "closed, not left to time out";
+// When every connection is taken, a newcomer closes the oldest letterless
+// connection of the guest that holds the most, if that one holds more than
+// the newcomer's own guest would; a phone with a letter is never closed.
+TEST_F(PhoneServerTest, AFullServerMakesRoomFromTheGuestThatHoldsTheMost)
+{
+    limits.handshake = 5s;
+    limits.connections = 8;
+    restart();
+    std::vector<tcp::socket> heavy;
+    for (int i = 0; i < 4; ++i)
+        heavy.push_back(connect(guest(0)));
+    std::vector<tcp::socket> light;
+    for (int n = 1; n <= 4; ++n)
+        light.push_back(connect(guest(n)));
+    tcp::socket newcomer = connect(guest(5));
+    EXPECT_TRUE(served(newcomer, host())) << "room made for a new guest";
+    EXPECT_FALSE(logLine({"closed an HTTP connection from " + guest(0), "to make room"}).empty());
+    EXPECT_TRUE(closedAtOnce(heavy.front())) << "the oldest of the heaviest guest's";
+    EXPECT_TRUE(served(heavy.back(), host()));
+    EXPECT_TRUE(served(light.front(), host()));
+}
+
+TEST_F(PhoneServerTest, AFullServerClosesNoPhoneWithALetterAndNoEqualGuest)
+{
+    limits.handshake = 5s;
+    limits.connections = 3;
+    restart();
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
+    for (int n = 0; n < 2; ++n) {
+        phones.push_back(openSocket("/" + kToken + "/ws", guest(n)));
+        say(*phones.back(), {{"type", "hello"}, {"clock", 1.0}});
+        receiveType(*phones.back(), "welcome");
+        say(*phones.back(), {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + n))}});
+        receiveType(*phones.back(), "joined");
     }
-    const auto log = logLines();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) {
-        return line.find("refused a connection from " + guest(0)) != std::string::npos;
-    })) << "the refusal is logged";
-
-    held.clear();
+    tcp::socket waiting = connect(guest(2));
+    // Every connection is taken, each guest's one; the phones' hold letters.
+    for (const std::string &from : {guest(3), guest(0)}) {
+        tcp::socket extra = connect(from);
+        EXPECT_TRUE(closedAtOnce(extra)) << from;
+    }
+    EXPECT_FALSE(logLine({"refused a connection from " + guest(3), "none to close for it"}).empty());
+    EXPECT_TRUE(served(waiting, host()));
+    phones.front()->close(websocket::close_code::normal);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tcp::socket again = connect(guest(0));
+        tcp::socket again = connect(guest(3));
         if (served(again, host()))
             return;
         std::this_thread::sleep_for(10ms); // the server hears of the closed ones in its own time
@@ -400,43 +504,88 @@ TEST_F(PhoneServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
     ADD_FAILURE() << "no connection served after the others closed";
 }
 
-TEST_F(PhoneServerTest, OneAddressHoldsNoMoreThanItsShare)
+TEST_F(PhoneServerTest, NewConnectionsFromOneAddressAreLimitedInRate)
 {
     limits.handshake = 5s;
     restart();
-    std::vector<tcp::socket> held;
-    for (std::size_t i = 0; i < limits.connectionsPerAddress; ++i)
-        held.push_back(connect(guest(0)));
-    EXPECT_TRUE(served(held.back(), host()));
-    held.pop_back();
-    held.push_back(connect(guest(0)));
-    tcp::socket more = connect(guest(0));
-    EXPECT_EQ(readToEnd(more), "") << "one more from the same address";
-    // Another guest, with all its share free, joins and plays.
-    join(guest(1), "K");
+    EXPECT_EQ(limits.connectionBurst, 16u) << "the burst README and ROBUSTNESS.md state";
+    EXPECT_EQ(limits.connectionsPerSecond, 4.0) << "the rate README and ROBUSTNESS.md state";
+    // Each one closed by the guest at once: only the rate limits them.
+    const auto begun = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < limits.connectionBurst; ++i) {
+        tcp::socket socket = connect(guest(0));
+        ASSERT_TRUE(served(socket, host())) << i;
+    }
+    tcp::socket beyond = connect(guest(0));
+    EXPECT_TRUE(closedAtOnce(beyond));
+    EXPECT_FALSE(logLine({"refused a connection from " + guest(0), "new connections"}).empty());
+    ASSERT_LT(std::chrono::steady_clock::now() - begun, 1s) << "too slow to see the burst";
+    tcp::socket other = connect(guest(1));
+    EXPECT_TRUE(served(other, host())) << "another address is served as before";
+    std::this_thread::sleep_for(600ms);
+    tcp::socket later = connect(guest(0));
+    EXPECT_TRUE(served(later, host())) << "a new connection a quarter of a second later";
 }
 
-// Phones behind one router share its address: every letter's phone may play
-// from there, the share of connections waiting for their hello aside.
-TEST_F(PhoneServerTest, EveryLettersPhoneMayPlayFromOneAddress)
+// A phone behind a router shares its address with a few others: that many
+// phones with a letter play from one address, and two more choose.
+TEST_F(PhoneServerTest, AFewPhonesMayPlayFromOneAddress)
 {
     limits.messagesPerSecond = 1000;
+    limits.guestMessagesPerSecond = 1000;
     restart();
+    EXPECT_EQ(limits.phonesPerAddress, 8u) << "the share README and ROBUSTNESS.md state";
+    EXPECT_EQ(limits.choosingPerAddress, 2u) << "the share README and ROBUSTNESS.md state";
     std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
     for (std::size_t i = 0; i < limits.phonesPerAddress; ++i) {
         auto phone = openSocket("/" + kToken + "/ws", guest(0));
         say(*phone, {{"type", "hello"}, {"clock", 1.0}});
         ASSERT_EQ(receiveType(*phone, "welcome").at("type"), "welcome") << i;
-        if (i < 26) {
-            say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
-            ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
-        }
+        say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
+        ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
         phones.push_back(std::move(phone));
     }
     auto oneMore = openSocket("/" + kToken + "/ws", guest(0));
     say(*oneMore, {{"type", "hello"}, {"clock", 1.0}});
     EXPECT_TRUE(closesWithin(*oneMore, 2s)) << "one more phone than one address may have";
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "as many phones"}).empty());
     EXPECT_EQ(get("/" + kToken, guest(1)).result(), http::status::ok) << "another address is served as before";
+    // A phone gives its letter back: its place is a chooser's now.
+    say(*phones.back(), {{"type", "leave"}});
+    receiveType(*phones.back(), "left");
+    auto chooser = openSocket("/" + kToken + "/ws", guest(0));
+    say(*chooser, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_EQ(receiveType(*chooser, "welcome").at("type"), "welcome");
+    EXPECT_TRUE(closesWithin(*phones.back(), 2s)) << "the older letterless one makes way";
+}
+
+// The newest letterless connection of a guest stays: the oldest is likely a
+// phone's that dropped unseen.
+TEST_F(PhoneServerTest, AChoosingPhoneOfOneAddressMakesWayForItsNewest)
+{
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> choosers;
+    for (std::size_t i = 0; i <= limits.choosingPerAddress; ++i) {
+        choosers.push_back(openSocket("/" + kToken + "/ws", guest(0)));
+        say(*choosers.back(), {{"type", "hello"}, {"clock", 1.0}});
+        ASSERT_EQ(receiveType(*choosers.back(), "welcome").at("type"), "welcome") << i;
+    }
+    EXPECT_TRUE(closesWithin(*choosers.front(), 2s));
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "a newer connection"}).empty());
+    for (std::size_t i = 1; i < choosers.size(); ++i)
+        EXPECT_FALSE(closesWithin(*choosers[i], 300ms)) << i;
+}
+
+// A phone that comes back again and again gives its earlier places back each time.
+TEST_F(PhoneServerTest, APhoneComesBackAsOftenAsItDrops)
+{
+    limits.connectionBurst = 1000;
+    restart();
+    const std::string session = join(guest(0), "J");
+    // More than every connection the server takes, from one address.
+    for (std::size_t i = 0; i < limits.connections / 2 + 8; ++i) {
+        ASSERT_EQ(get("/" + kToken, guest(0)).result(), http::status::ok) << i;
+        comeBack(guest(0), session, "J");
+    }
 }
 
 TEST_F(PhoneServerTest, ThePageIsAnsweredAndItsConnectionClosed)
@@ -467,8 +616,10 @@ TEST_F(PhoneServerTest, ThePageIsServedForItsOwnHostOnly)
     };
     for (const auto &[hostField, status] : cases) {
         const auto response = get("/" + kToken, "127.0.0.1", hostField);
-        EXPECT_EQ(response.result(), status) << hostField;
-        EXPECT_EQ(response.body().empty(), status != http::status::ok) << hostField;
+        if (status == http::status::ok)
+            EXPECT_EQ(response.body(), kPage) << hostField;
+        else
+            expectNoRoomPage(response, hostField);
     }
 }
 
@@ -741,8 +892,7 @@ TEST_F(PhoneServerTest, ListeningAgainOnATakenPortMovesAndSaysWhere)
     server.reset();
     std::mutex mutex;
     std::vector<PhoneListening> heard;
-    server = std::make_unique<PhoneServer>(
-        PhoneServerSetup{kPage, kToken, &events, &clock, [] { return std::string(32, 'f'); }, limits});
+    server = std::make_unique<PhoneServer>(PhoneServerSetup{kPage, kToken, &events, &clock, newSessionId(), limits});
     server->onListening([&](const PhoneListening &listening) {
         std::lock_guard lock(mutex);
         heard.push_back(listening);
