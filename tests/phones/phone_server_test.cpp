@@ -14,10 +14,19 @@
 #include "phone_message.h"
 #include "steady_clock.h"
 
+#if defined(__linux__)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -663,7 +672,13 @@ TEST_F(PhoneServerTest, TheTypedFormOfTheTokenNamesTheRoomToo)
 class Flood
 {
 public:
-    enum class Kind { KeptAlive404, Silent, NoHello };
+    enum class Kind {
+        KeptAlive404, // requests for another path, kept alive
+        Silent,       // connections that never send a byte
+        NoHello,      // WebSockets on the room's path that never say hello
+        Greeted,      // WebSockets welcomed with a hello that never pick, reading (so answering pings)
+        Churn,        // welcomed WebSockets that pick a letter and give it back as fast as they may
+    };
 
     Flood(Kind kind, std::uint16_t port, int addresses, int each)
     {
@@ -679,22 +694,70 @@ public:
     int attempts() const { return m_attempts; }
 
 private:
+    using Socket = websocket::stream<tcp::socket>;
+    struct Held
+    {
+        std::shared_ptr<Socket> socket;
+        std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+        beast::flat_buffer buffer;
+    };
+
+    static void readOn(const std::shared_ptr<Held> &held)
+    {
+        held->socket->async_read(held->buffer, [held](boost::system::error_code ec, std::size_t) {
+            if (ec) {
+                *held->closed = true;
+                return;
+            }
+            held->buffer.clear();
+            readOn(held);
+        });
+    }
+
+    static void readRawOn(const std::shared_ptr<Held> &held)
+    {
+        held->socket->next_layer().async_read_some(held->buffer.prepare(512),
+                                                   [held](boost::system::error_code ec, std::size_t) {
+                                                       if (ec)
+                                                           *held->closed = true;
+                                                       else
+                                                           readRawOn(held);
+                                                   });
+    }
+
     void run(Kind kind, std::uint16_t port, const std::string &from, int each)
     {
         asio::io_context io;
         const std::string hostField = "127.0.0.1:" + std::to_string(port);
-        std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> sockets;
+        std::vector<std::shared_ptr<Held>> sockets;
+        const bool welcomed = kind == Kind::Greeted || kind == Kind::Churn;
+        int turn = 0;
         while (!m_stop) {
+            io.poll();
+            std::erase_if(sockets, [](const auto &held) { return *held->closed; });
+            if (kind == Kind::Churn) {
+                for (const auto &held : sockets) {
+                    boost::system::error_code ec;
+                    const std::string letter(1, static_cast<char>('A' + turn++ % 7)); // never the honest phone's H
+                    held->socket->write(asio::buffer(json{{"type", "pick"}, {"letter", letter}}.dump()), ec);
+                    held->socket->write(asio::buffer(std::string(R"({"type":"leave"})")), ec);
+                }
+            }
+            if (static_cast<int>(sockets.size()) >= each) {
+                // The oldest let go, a new one opened: a high rate.
+                boost::system::error_code ignored;
+                sockets.front()->socket->next_layer().close(ignored);
+                sockets.erase(sockets.begin());
+            }
             ++m_attempts;
-            auto socket = std::make_unique<websocket::stream<tcp::socket>>(io);
+            auto held = std::make_shared<Held>();
+            held->socket = std::make_shared<Socket>(io);
             boost::system::error_code ec;
-            tcp::socket &raw = socket->next_layer();
+            tcp::socket &raw = held->socket->next_layer();
             raw.open(tcp::v4(), ec);
             raw.bind({asio::ip::make_address(from), 0}, ec);
             raw.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-            if (ec)
-                continue;
-            if (kind == Kind::KeptAlive404) {
+            if (!ec && kind == Kind::KeptAlive404) {
                 // A request for another path, keep-alive, and the next on the same connection.
                 for (int i = 0; i < 3 && !ec; ++i) {
                     asio::write(raw, asio::buffer("GET /nothing HTTP/1.1\r\nHost: " + hostField + "\r\n\r\n"), ec);
@@ -703,15 +766,28 @@ private:
                 }
                 continue;
             }
-            if (kind == Kind::NoHello) {
-                socket->handshake(hostField, "/" + kToken + "/ws", ec);
-                if (ec)
-                    continue;
+            if (!ec && kind != Kind::Silent)
+                held->socket->handshake(hostField, "/" + kToken + "/ws", ec);
+            if (!ec && welcomed) {
+                held->socket->text(true);
+                held->socket->write(asio::buffer(std::string(R"({"type":"hello","clock":1})")), ec);
             }
-            sockets.push_back(std::move(socket));
-            if (static_cast<int>(sockets.size()) >= each)
-                sockets.erase(sockets.begin()); // the oldest let go, a new one opened: a high rate
+            if (ec) {
+                std::this_thread::sleep_for(1ms); // refused: tried again at once, not in a spin
+                continue;
+            }
+            // Reads, so that it knows which ones the server closed and holds the others.
+            if (kind == Kind::Silent)
+                readRawOn(held);
+            else
+                readOn(held);
+            sockets.push_back(held);
         }
+        for (const auto &held : sockets) {
+            boost::system::error_code ignored;
+            held->socket->next_layer().close(ignored);
+        }
+        io.poll();
     }
 
     std::atomic<bool> m_stop{false};
@@ -719,7 +795,13 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-class PhoneServerFloodTest : public PhoneServerTest, public ::testing::WithParamInterface<Flood::Kind>
+struct FloodCase
+{
+    Flood::Kind kind;
+    int addresses;
+};
+
+class PhoneServerFloodTest : public PhoneServerTest, public ::testing::WithParamInterface<FloodCase>
 {
 protected:
     void SetUp() override
@@ -729,35 +811,86 @@ protected:
         limits.hello = 500ms;
         start();
     }
+    // Each step of an honest phone, as long as it took.
+    template<typename Step>
+    static std::chrono::milliseconds timed(Step step)
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    }
 };
 
-// Three guests each try for four times their share, more than all the
-// slots together, while an honest phone joins, loses its connection and comes back.
+// Guests each try for far more than their share, more than all the slots
+// together, while an honest phone joins, loses its connection and comes
+// back, before and after the host closes joining: each step within a second.
 TEST_P(PhoneServerFloodTest, AnHonestPhoneJoinsAndComesBackThroughTheFlood)
 {
     const int each = static_cast<int>(limits.connections);
-    Flood flood(GetParam(), port, 3, each);
-    std::this_thread::sleep_for(300ms);
+    Flood flood(GetParam().kind, port, GetParam().addresses, each);
+    std::this_thread::sleep_for(500ms);
     const std::string phone = "127.0.0.200";
-    const std::string session = join(phone, "H");
+    std::string session;
+    EXPECT_LT(timed([&] { session = join(phone, "H"); }), 1s) << "joined";
     std::this_thread::sleep_for(200ms);
-    comeBack(phone, session, "H");
+    EXPECT_LT(timed([&] { comeBack(phone, session, "H"); }), 1s) << "came back";
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LT(timed([&] { comeBack(phone, session, "H"); }), 1s) << "came back after joining closed";
+    EXPECT_LT(timed([&] { EXPECT_EQ(get("/" + kToken, "127.0.0.201").result(), http::status::ok); }), 1s)
+        << "a new phone loads the page after joining closed";
     EXPECT_GT(flood.attempts(), 3 * 8) << "the flood ran";
+    if (GetParam().kind == Flood::Kind::Silent
+        && GetParam().addresses * limits.connectionsPerAddress > limits.connections) {
+        EXPECT_FALSE(logLine({"to make room"}).empty()) << "the flood filled the server";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, PhoneServerFloodTest,
-                         ::testing::Values(Flood::Kind::KeptAlive404, Flood::Kind::Silent, Flood::Kind::NoHello),
-                         [](const ::testing::TestParamInfo<Flood::Kind> &kind) {
-                             switch (kind.param) {
+                         ::testing::Values(FloodCase{Flood::Kind::KeptAlive404, 3}, FloodCase{Flood::Kind::Silent, 3},
+                                           FloodCase{Flood::Kind::NoHello, 3}, FloodCase{Flood::Kind::Greeted, 4},
+                                           FloodCase{Flood::Kind::Churn, 4}, FloodCase{Flood::Kind::Silent, 40},
+                                           FloodCase{Flood::Kind::Greeted, 40}),
+                         [](const ::testing::TestParamInfo<FloodCase> &flood) {
+                             const std::string addresses = "From" + std::to_string(flood.param.addresses);
+                             switch (flood.param.kind) {
                              case Flood::Kind::KeptAlive404:
-                                 return std::string("KeptAlive404");
+                                 return "KeptAlive404" + addresses;
                              case Flood::Kind::Silent:
-                                 return std::string("Silent");
+                                 return "Silent" + addresses;
                              case Flood::Kind::NoHello:
-                                 return std::string("NoHello");
+                                 return "NoHello" + addresses;
+                             case Flood::Kind::Greeted:
+                                 return "Greeted" + addresses;
+                             case Flood::Kind::Churn:
+                                 return "Churn" + addresses;
                              }
                              return std::string();
                          });
+
+// The hello time as shipped, and a hello the room refuses (joining closed)
+// is no hello: its connection goes at the same time.
+TEST_F(PhoneServerTest, AWebSocketNotWelcomedWithinThreeSecondsIsClosed)
+{
+    limits = PhoneServerLimits{};
+    restart();
+    const std::string session = join(guest(0), "Q");
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    std::this_thread::sleep_for(100ms);
+    auto silent = openSocket("/" + kToken + "/ws", guest(1));
+    auto refused = openSocket("/" + kToken + "/ws", guest(2));
+    say(*refused, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_EQ(receiveType(*refused, "error").at("error"), "joining closed");
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_TRUE(closesWithin(*refused, 5s));
+    const auto closedAfter = std::chrono::steady_clock::now() - begun;
+    EXPECT_GT(closedAfter, 2500ms) << "the refused hello's connection stays as long as any other's";
+    EXPECT_LT(closedAfter, 3500ms);
+    EXPECT_TRUE(closesWithin(*silent, 1s));
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(1), "not welcomed within 3000 ms"}).empty());
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(2), "not welcomed within 3000 ms"}).empty());
+    comeBack(guest(0), session, "Q");
+}
 
 TEST_F(PhoneServerTest, AWebSocketThatSaysNoHelloIsClosed)
 {
@@ -851,6 +984,104 @@ TEST_F(PhoneServerTest, NoTimerRunsWhileNothingListens)
         std::this_thread::sleep_for(10ms);
     EXPECT_GE(server->ticks(), reopened + 3) << "ticks again once it listens again";
 }
+
+// Every way a connection ends is told to the log with its address and why.
+TEST_F(PhoneServerTest, EveryConnectionsEndIsLoggedWithItsReason)
+{
+    struct Case
+    {
+        std::string name;
+        std::function<void(const std::string &from)> act;
+        std::string said;
+    };
+    const std::string ws = "/" + kToken + "/ws";
+    const std::vector<Case> cases{
+        {"a request for another path", [&](const std::string &from) { get("/nothing", from); },
+         "closed an HTTP connection from {}: answered GET /nothing with 404"},
+        {"the page", [&](const std::string &from) { get("/" + kToken, from); },
+         "closed an HTTP connection from {}: answered GET the room's page with 200"},
+        {"no HTTP", [&](const std::string &from) { rawExchange("NONSENSE\r\n\r\n", from); },
+         "closed an HTTP connection from {}: no request read: "},
+        {"closed before a request",
+         [&](const std::string &from) {
+             tcp::socket socket = connect(from);
+             socket.close();
+         },
+         "closed an HTTP connection from {}: no request read: closed by the other end"},
+        {"a WebSocket from another site",
+         [&](const std::string &from) {
+             EXPECT_THROW(openSocket(ws, from, "http://evil.example"), boost::system::system_error);
+         },
+         "closed an HTTP connection from {}: answered a WebSocket opened from another site's page "
+         "(http://evil.example) with 403"},
+        {"a WebSocket closed by its phone",
+         [&](const std::string &from) {
+             auto phone = openSocket(ws, from);
+             say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+             receiveType(*phone, "welcome");
+             phone->close(websocket::close_code::normal);
+         },
+         "closed a WebSocket from {}: closed by the phone"},
+        {"a WebSocket dropped",
+         [&](const std::string &from) {
+             auto phone = openSocket(ws, from);
+             say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+             receiveType(*phone, "welcome");
+             receiveType(*phone, "letters");
+             phone->next_layer().close();
+         },
+         "closed a WebSocket from {}: closed by the other end"},
+        {"a WebSocket flooding",
+         [&](const std::string &from) {
+             auto phone = openSocket(ws, from);
+             boost::system::error_code ec;
+             for (int i = 0; i < limits.messagesPerSecond * 2 && !ec; ++i)
+                 phone->write(asio::buffer(std::string(R"({"type":"clock","t0":1})")), ec);
+             closesWithin(*phone, 2s);
+         },
+         "closed a WebSocket from {}: more than 20 messages in a second"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string from = guest(static_cast<int>(20 + i));
+        cases[i].act(from);
+        // The address, its port, and why.
+        const std::string &said = cases[i].said;
+        const std::string address = said.substr(0, said.find("{}")) + from + ":";
+        const std::string why = ": " + said.substr(said.find("{}: ") + 4);
+        EXPECT_FALSE(logLine({address, why}).empty()) << cases[i].name << ": no line with " << address << why;
+    }
+}
+
+#if defined(__linux__)
+// The server's end of a connection, found among this process's own sockets by its peer: the client's end.
+std::optional<int> serverEndOf(const tcp::endpoint &client)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+            continue;
+        if (ntohs(peer.sin_port) == client.port() && ntohl(peer.sin_addr.s_addr) == client.address().to_v4().to_uint())
+            return fd;
+    }
+    return std::nullopt;
+}
+
+// A phone's answers go at once, not held back to fill a packet.
+TEST_F(PhoneServerTest, ThePhonesSocketsSendAtOnce)
+{
+    auto phone = openSocket("/" + kToken + "/ws", guest(0));
+    say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+    receiveType(*phone, "welcome");
+    const std::optional<int> fd = serverEndOf(phone->next_layer().local_endpoint());
+    ASSERT_TRUE(fd) << "the server's end of the connection";
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0) << "TCP_NODELAY";
+}
+#endif
 
 // A port nothing listens on now.
 std::uint16_t freePort(asio::io_context &io)
