@@ -743,6 +743,7 @@ private:
                     held->socket->write(asio::buffer(std::string(R"({"type":"leave"})")), ec);
                 }
             }
+            std::this_thread::sleep_for(1ms); // a thousand a second at most: the server closes refused ones meanwhile
             if (static_cast<int>(sockets.size()) >= each) {
                 // The oldest let go, a new one opened: a high rate.
                 boost::system::error_code ignored;
