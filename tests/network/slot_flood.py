@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Holds the phones' server's connection slots one way, bounded in count and
-time: `slot_flood.py HOST PORT TOKEN KIND SECONDS RATE HOLD` opens at most
-RATE connections a second for SECONDS and keeps at most HOLD open:
+time: `slot_flood.py HOST PORT TOKEN KIND SECONDS RATE HOLD [SOURCE]` opens at
+most RATE connections a second for SECONDS and keeps at most HOLD open, from
+the address SOURCE if given (127.0.0.x on loopback, standing for a host):
   keepalive  each connection asks for another path, keep-alive, every 0.2 s,
              opened again as soon as the server closes it
   silent     connections that never send a byte
@@ -23,6 +24,7 @@ import time
 
 host, port, token, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 seconds, rate, hold = float(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
+source = (sys.argv[8], 0) if len(sys.argv) > 8 else None
 authority = f"{host}:{port}"
 greeting = kind in ("greeted", "churn")
 churn_letters = "ABDEFHIJ"
@@ -107,7 +109,7 @@ while time.monotonic() - start < seconds:
     while attempts < due and len(held) < hold:
         attempts += 1
         try:
-            s = socket.create_connection((host, port), timeout=0.5)
+            s = socket.create_connection((host, port), timeout=0.5, source_address=source)
             if kind in ("nohello", "greeted", "churn"):
                 s.sendall(upgrade_request())
                 answer = s.recv(256)

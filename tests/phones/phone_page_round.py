@@ -212,9 +212,10 @@ def main():
                 urllib.request.urlopen("http://127.0.0.1:%d%s" % (parts.port, wrong), timeout=10)
                 fail("a page at " + wrong)
             except urllib.error.HTTPError as error:
-                if error.code != 404 or error.read():
-                    fail("%s answered %d" % (wrong, error.code))
-        print("ok: a wrong token gets 404 and no page")
+                body = error.read().decode()
+                if error.code != 404 or "QRコード" not in body or parts.path.strip("/") in body:
+                    fail("%s answered %d: %s" % (wrong, error.code, body[:80]))
+        print("ok: a wrong token gets 404 and the page that says to scan the code again")
 
         browser = Browser()
         browser.call("Page.navigate", url=local)
