@@ -573,7 +573,7 @@ TEST_F(PhoneServerTest, AFewPhonesMayPlayFromOneAddress)
 TEST_F(PhoneServerTest, AChoosingPhoneOfOneAddressMakesWayForItsNewest)
 {
     std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> choosers;
-    for (std::size_t i = 0; i <= limits.choosingPerAddress; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) { // two choose from one address, the third closes the first
         choosers.push_back(openSocket("/" + kToken + "/ws", guest(0)));
         say(*choosers.back(), {{"type", "hello"}, {"clock", 1.0}});
         ASSERT_EQ(receiveType(*choosers.back(), "welcome").at("type"), "welcome") << i;
@@ -582,6 +582,28 @@ TEST_F(PhoneServerTest, AChoosingPhoneOfOneAddressMakesWayForItsNewest)
     EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "a newer connection"}).empty());
     for (std::size_t i = 1; i < choosers.size(); ++i)
         EXPECT_FALSE(closesWithin(*choosers[i], 300ms)) << i;
+}
+
+// One address's WebSockets share one budget of messages: three sockets, each
+// within its own 40 a second, together beyond the address's 80.
+TEST_F(PhoneServerTest, OneAddressesSocketsTogetherKeepWithinItsMessages)
+{
+    limits = PhoneServerLimits{};
+    restart();
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
+    for (int i = 0; i < 3; ++i)
+        phones.push_back(openSocket("/" + kToken + "/ws", guest(0)));
+    auto other = openSocket("/" + kToken + "/ws", guest(1));
+    const auto begun = std::chrono::steady_clock::now();
+    boost::system::error_code ec;
+    for (int message = 0; message < 30; ++message) {
+        for (auto &phone : phones)
+            phone->write(asio::buffer(std::string(R"({"type":"clock","t0":1})")), ec);
+        other->write(asio::buffer(std::string(R"({"type":"clock","t0":1})")), ec);
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - begun, 500ms) << "too slow to be within a second";
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "more than 80 messages in a second"}).empty());
+    EXPECT_FALSE(closesWithin(*other, 300ms)) << "another address's socket, within its own budget, stays";
 }
 
 // A phone that comes back again and again gives its earlier places back each time.
