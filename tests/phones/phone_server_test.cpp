@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "guest_address.h"
 #include "phone_address.h"
 #include "phone_message.h"
 #include "steady_clock.h"
@@ -1105,6 +1106,25 @@ TEST_F(PhoneServerTest, ThePhonesSocketsSendAtOnce)
     EXPECT_NE(noDelay, 0) << "TCP_NODELAY";
 }
 #endif
+
+// Whom an address stands for: an IPv6 phone's temporary addresses share their /64.
+TEST(GuestAddressTest, AGuestIsAnIPv4AddressOrAnIPv6Network)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"192.168.1.23", "192.168.1.23"},
+        {"::ffff:192.168.1.23", "192.168.1.23"},
+        {"2001:db8:1:2:a:b:c:d", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"fe80::1", "fe80::/64"},
+    };
+    for (const auto &[address, guest] : cases)
+        EXPECT_EQ(guestOf(asio::ip::make_address(address)), guest) << address;
+    for (const char *address : {"127.0.0.1", "::1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(isThisComputer(asio::ip::make_address(address))) << address;
+    for (const char *address : {"127.0.0.2", "192.168.1.23", "2001:db8::1"})
+        EXPECT_FALSE(isThisComputer(asio::ip::make_address(address))) << address;
+}
 
 // A port nothing listens on now.
 std::uint16_t freePort(asio::io_context &io)
