@@ -1107,6 +1107,20 @@ TEST_F(PhoneServerTest, ThePhonesSocketsSendAtOnce)
 }
 #endif
 
+// The shipped limits that README and ROBUSTNESS.md state and no test above
+// meets at its shipped value (the tests shorten times and lower counts).
+TEST(PhoneServerLimitsTest, TheShippedLimitsAreTheOnesStated)
+{
+    const PhoneServerLimits shipped;
+    EXPECT_EQ(shipped.connections, 128u);
+    EXPECT_EQ(shipped.headerBytes, 4096u);
+    EXPECT_EQ(shipped.bodyBytes, 1024u);
+    EXPECT_EQ(shipped.handshake, 5s);
+    EXPECT_EQ(shipped.idle, 20s);
+    EXPECT_EQ(shipped.messagesPerSecond, 40);
+    EXPECT_EQ(shipped.queuedMessages, 256u);
+}
+
 // Whom an address stands for: an IPv6 phone's temporary addresses share their /64.
 TEST(GuestAddressTest, AGuestIsAnIPv4AddressOrAnIPv6Network)
 {
