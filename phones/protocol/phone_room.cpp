@@ -112,9 +112,24 @@ void PhoneRoom::log(std::string_view text) const
         m_log(text);
 }
 
-void PhoneRoom::connected(ConnectionId connection)
+void PhoneRoom::connected(ConnectionId connection, std::string /*guest*/)
 {
     m_connections.emplace(connection, std::string());
+}
+
+bool PhoneRoom::welcomed(ConnectionId connection) const
+{
+    const auto it = m_connections.find(connection);
+    return it != m_connections.end() && !it->second.empty();
+}
+
+bool PhoneRoom::holdsLetter(ConnectionId connection) const
+{
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end() || it->second.empty())
+        return false;
+    const auto session = m_sessions.find(it->second);
+    return session != m_sessions.end() && session->second->player != 0;
 }
 
 PhoneRoom::Session *PhoneRoom::sessionOf(ConnectionId connection)

@@ -95,7 +95,8 @@ public:
     PhoneRoom(const PhoneRoom &) = delete;
     PhoneRoom &operator=(const PhoneRoom &) = delete;
 
-    void connected(ConnectionId connection);
+    // A new connection, from the guest its address stands for.
+    void connected(ConnectionId connection, std::string guest = {});
     void received(ConnectionId connection, std::string_view text);
     void disconnected(ConnectionId connection);
     // Frees the letters of phones away for too long, and tells what was last
@@ -108,6 +109,9 @@ public:
     // Whether anyone may still connect: joining is open, or a phone holds a
     // letter it may come back for.
     bool awaitsConnections() const { return m_joiningOpen || !m_seats.empty(); }
+    // Whether the connection said a hello the room took, and whether its phone holds a letter.
+    bool welcomed(ConnectionId connection) const;
+    bool holdsLetter(ConnectionId connection) const;
 
     // The game's side.
     void showRound(std::uint64_t round);

@@ -5,23 +5,12 @@
 #include "phone_log.h"
 #include "phone_server.h"
 #include "press_sink.h"
+#include "room_token.h"
 
 #include <QAction>
 #include <QFile>
-#include <QRandomGenerator>
 
 namespace {
-
-// 128 bits from the system's cryptographic source, as 32 hex digits.
-std::string randomToken()
-{
-    std::array<quint32, 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    QString hex;
-    for (const quint32 word : words)
-        hex += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    return hex.toStdString();
-}
 
 PhaseState phaseOf(RoundStart start)
 {
@@ -77,9 +66,9 @@ void PhonePlay::openJoinWindow()
     if (!m_server) {
         QFile page(QStringLiteral(":/phones/phone.html"));
         page.open(QIODevice::ReadOnly);
-        m_token = QString::fromStdString(randomToken());
-        m_server = std::make_unique<PhoneServer>(PhoneServerSetup{page.readAll().toStdString(), m_token.toStdString(),
-                                                                  this, &m_clock, randomToken, PhoneServerLimits{}});
+        m_token = QString::fromStdString(randomRoomToken());
+        m_server = std::make_unique<PhoneServer>(PhoneServerSetup{
+            page.readAll().toStdString(), m_token.toStdString(), this, &m_clock, randomRoomToken, PhoneServerLimits{}});
         m_server->setLog(phoneLog());
         // The server opens its port again whenever phones may connect anew:
         // the join window follows where it listens, or says why it cannot.

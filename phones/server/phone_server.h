@@ -1,6 +1,7 @@
 #pragma once
 
 #include "phone_room.h"
+#include "phone_server_limits.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,24 +13,6 @@
 #include <string_view>
 
 class Clock;
-
-struct PhoneServerLimits
-{
-    std::size_t connections = 128; // HTTP and WebSocket together
-    // From one address, connections that have not said hello (page requests,
-    // WebSockets before their hello): a phone needs two or three at once.
-    std::size_t connectionsPerAddress = 8;
-    // From one address, WebSockets that said hello: every letter's phone behind one router, and some coming back.
-    std::size_t phonesPerAddress = 32;
-    std::uint32_t headerBytes = 4096;
-    std::uint64_t bodyBytes = 1024;
-    std::chrono::milliseconds handshake{5000}; // a request, or a WebSocket's opening, must be done by then
-    std::chrono::milliseconds hello{3000};     // an open WebSocket must have said hello by then
-    std::chrono::milliseconds idle{20000};     // a WebSocket that answers no ping for this long is closed
-    int messagesPerSecond = 40;                // messages and control frames (pings, pongs) together
-    std::size_t queuedMessages = 256;          // a phone that reads no more than this is closed
-    std::chrono::milliseconds tick{1000};      // how often the room looks at its seats, while anything listens
-};
 
 struct PhoneServerSetup
 {
@@ -51,8 +34,11 @@ struct PhoneListening
 // Serves the phones' page and their WebSockets over HTTP on every IPv4
 // address of the computer, on a thread of its own, and runs the room there.
 // The room's path is its token or the token's typed form (typedToken); any
-// other path, or a request naming another host, gets 404 and no page. Each
-// request is answered and its connection closed; only a WebSocket stays.
+// other path, or a request naming another host, gets 404 and a page that
+// says there is no room there. Each request is answered and its connection
+// closed; only a WebSocket stays. Laid out as Beast's chat example: a
+// listener, the state every session shares, an HTTP session and a WebSocket
+// session, and the connection limits beside them.
 class PhoneServer
 {
 public:

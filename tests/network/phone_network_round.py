@@ -142,8 +142,11 @@ def main():
         endpoint = Endpoint(version["webSocketDebuggerUrl"])
         letters = string.ascii_uppercase if case == "crowd" else "B"
         phones = [Phone(endpoint, port) for _ in letters]
-        for phone in phones:
-            phone.call("Page.navigate", url=address)
+        # In the crowd each phone reaches the game at an address of its own, from one of its own.
+        others = os.environ.get("ZUNPOKO_CROWD_ADDRESSES", "").split()
+        for i, phone in enumerate(phones):
+            own = address if i == 0 or not others else address.replace(parts.hostname, others[i - 1], 1)
+            phone.call("Page.navigate", url=own)
         for phone, letter in zip(phones, letters):
             phone.pick(letter)
         print("ok: %d phone%s joined, each with its own letter" % (len(phones), "s" if len(phones) > 1 else ""))

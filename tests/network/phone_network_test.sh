@@ -25,6 +25,19 @@ testnet_host flood 3
 [ -n "$loss" ] && testnet_loss phone "$loss"
 echo "network case $case: the phone's link ${delay:+delayed $delay ms each way }${loss:+losing $loss % each way}"
 export ZUNPOKO_GAME_ADDRESS=$(testnet_address game)
+if [ "$case" = crowd ]; then
+    # Every phone an address of its own, as on a party's Wi-Fi: the game
+    # answers on 25 more addresses (on its loopback, so that the join window
+    # lists only its own), each reached from one of 25 more of the phones' host.
+    crowd=()
+    for k in $(seq 1 25); do
+        ip -n "$(testnet_namespace game)" addr add "198.18.0.$((200 + k))/32" dev lo
+        ip -n "$(testnet_namespace phone)" addr add "198.18.0.$((100 + k))/32" dev eth0
+        ip -n "$(testnet_namespace phone)" route add "198.18.0.$((200 + k))/32" dev eth0 src "198.18.0.$((100 + k))"
+        crowd+=("198.18.0.$((200 + k))")
+    done
+    export ZUNPOKO_CROWD_ADDRESSES="${crowd[*]}"
+fi
 export ZUNPOKO_FLOOD_NAMESPACE=$(testnet_namespace flood)
 testnet_in phone "$root/scripts/with-display" env -u QT_QPA_PLATFORM /usr/bin/python3 "$here/phone_network_round.py" "$case" \
     -- ip netns exec "$(testnet_namespace game)" "$@"

@@ -1,7 +1,8 @@
 // The phones' server alone, and a phone that speaks its protocol, for the
 // network cases on the test network:
 //   serve PORT SECONDS: serves the room on every address, prints each press the
-//                       room hands on as "press PLAYER PHONE_MS", then exits
+//                       room hands on as "press PLAYER PHONE_MS" and, every
+//                       second, the processor time it has used as "cpu SECONDS"
 //   phone HOST PORT LETTER COUNT: joins, takes the letter, presses COUNT times
 //                       (phone times 10, 20, ... ms), resending each until its
 //                       ack; prints the slowest ack, fails if one never came
@@ -11,6 +12,8 @@
 //                       the join and the return took, fails if either failed
 #include "phone_server.h"
 #include "steady_clock.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -64,11 +67,22 @@ int serve(int port, int seconds)
     SteadyClock clock;
     int sessions = 0;
     PhoneServer server(PhoneServerSetup{"<!doctype html><title>phone</title>", kToken, &events, &clock,
-                                        [&sessions] { return std::to_string(++sessions) + std::string(31, 's'); },
+                                        [&sessions] {
+                                            const std::string number = std::to_string(++sessions);
+                                            return std::string(32 - number.size(), 's') + number;
+                                        },
                                         PhoneServerLimits{}});
     std::printf("port %u\n", server.listen(static_cast<std::uint16_t>(port)));
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    for (int second = 0; second < seconds; ++second) {
+        std::this_thread::sleep_for(1s);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto secondsOf
+            = [](const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        std::printf("cpu %.3f\n", secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime));
+        std::fflush(stdout);
+    }
     return 0;
 }
 

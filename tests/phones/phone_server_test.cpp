@@ -10,14 +10,24 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "guest_address.h"
 #include "phone_address.h"
 #include "phone_message.h"
 #include "steady_clock.h"
 
+#if defined(__linux__)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +46,15 @@ using namespace std::chrono_literals;
 
 const std::string kToken = "0123456789abcdef0123456789abcdef";
 const std::string kPage = "<!doctype html><title>phone</title>";
+
+// Each session a new id, as the game makes them, on the server's thread.
+std::function<std::string()> newSessionId()
+{
+    return [count = 0]() mutable {
+        const std::string number = std::to_string(++count);
+        return std::string(32 - number.size(), 'f') + number;
+    };
+}
 
 // Hears the room on the server's thread.
 class WaitingEvents final : public PhoneRoomEvents
@@ -71,8 +90,8 @@ protected:
     }
     void start(std::uint16_t preferredPort = 0)
     {
-        server = std::make_unique<PhoneServer>(
-            PhoneServerSetup{kPage, kToken, &events, &clock, [] { return std::string(32, 'f'); }, limits});
+        server
+            = std::make_unique<PhoneServer>(PhoneServerSetup{kPage, kToken, &events, &clock, newSessionId(), limits});
         server->setLog([this](std::string_view line) {
             std::lock_guard lock(m_logMutex);
             m_log.emplace_back(line);
@@ -91,6 +110,19 @@ protected:
     {
         std::lock_guard lock(m_logMutex);
         return m_log;
+    }
+    // The log's first line that holds every one of the texts, waited for a while; empty if none came.
+    std::string logLine(std::initializer_list<std::string> texts)
+    {
+        for (int i = 0; i < 200; ++i) {
+            for (const std::string &line : logLines()) {
+                if (std::all_of(texts.begin(), texts.end(),
+                                [&](const std::string &text) { return line.find(text) != std::string::npos; }))
+                    return line;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return {};
     }
 
     // A connection from one of loopback's addresses: each stands for a guest of its own.
@@ -121,15 +153,32 @@ protected:
         }
         return received;
     }
+    // Whether the server closes the connection at once, unanswered, as it does one beyond a limit.
+    static bool closedAtOnce(tcp::socket &socket)
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        const std::string received = readToEnd(socket);
+        return received.empty() && std::chrono::steady_clock::now() - begun < 1s;
+    }
     http::response<http::string_body> get(const std::string &target, const std::string &from = "127.0.0.1",
-                                          std::optional<std::string> hostField = {})
+                                          std::optional<std::string> hostField = {},
+                                          http::verb method = http::verb::get)
     {
         beast::tcp_stream stream(connect(from));
-        http::request<http::empty_body> request(http::verb::get, target, 11);
+        http::request<http::string_body> request(method, target, 11);
+        if (method == http::verb::post || method == http::verb::put)
+            request.body() = "x";
+        request.prepare_payload();
         request.set(http::field::host, hostField.value_or(host()));
         http::write(stream, request);
         beast::flat_buffer buffer;
         http::response<http::string_body> response;
+        if (method == http::verb::head) {
+            http::response_parser<http::string_body> parser;
+            parser.skip(true);
+            http::read(stream, buffer, parser);
+            return parser.release();
+        }
         http::read(stream, buffer, response);
         return response;
     }
@@ -214,17 +263,32 @@ protected:
         phone->close(websocket::close_code::normal);
     }
 
+private:
+    // Before the server: its thread writes to the log until the server is gone.
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+
+protected:
     asio::io_context io;
     PhoneServerLimits limits;
     WaitingEvents events;
     SteadyClock clock;
     std::unique_ptr<PhoneServer> server;
     std::uint16_t port = 0;
-
-private:
-    std::mutex m_logMutex;
-    std::vector<std::string> m_log;
 };
+
+// The page that says an address is no room's: 404, and nothing of the room in it.
+void expectNoRoomPage(const http::response<http::string_body> &response, const std::string &what)
+{
+    EXPECT_EQ(response.result(), http::status::not_found) << what;
+    EXPECT_EQ(response[http::field::content_type], "text/html; charset=utf-8") << what;
+    EXPECT_NE(response.body().find("コードが違うか、ゲームが再起動されました"), std::string::npos) << what;
+    EXPECT_NE(response.body().find("QRコードをもう一度読み取って"), std::string::npos) << what;
+    EXPECT_LT(response.body().size(), 1024u) << what << ": a short page";
+    EXPECT_EQ(response.body().find(kPage), std::string::npos) << what;
+    EXPECT_EQ(response.body().find(kToken), std::string::npos) << what;
+    EXPECT_EQ(response.body().find(typedToken(kToken)), std::string::npos) << what;
+}
 
 TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
 {
@@ -235,12 +299,28 @@ TEST_F(PhoneServerTest, ServesThePageAtTheRoomsPathOnly)
     EXPECT_NE(page["Content-Security-Policy"].find("default-src 'none'"), std::string::npos);
     EXPECT_NE(page["Content-Security-Policy"].find("media-src data:"), std::string::npos)
         << "the page's own video, which keeps a phone's screen on, may play";
-    for (const std::string &target :
-         std::vector<std::string>{"/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/",
-                                  "/" + kToken + "/ws", "/x/" + kToken, "/favicon.ico"}) {
-        const auto response = get(target);
-        EXPECT_EQ(response.result(), http::status::not_found) << target;
-        EXPECT_EQ(response.body(), "") << target;
+    // A mistyped or old address, and paths shorter than the WebSocket's suffix.
+    for (const std::string &target : std::vector<std::string>{
+             "/", "/" + kToken + "x", "/" + kToken.substr(1), "/" + kToken + "/", "/" + kToken + "/ws", "/x/" + kToken,
+             "/favicon.ico", "/ws", "//ws", "/w", "ws", "/" + kToken + "/wsx", "/" + kToken + "/ws/", "*"}) {
+        expectNoRoomPage(get(target), target);
+    }
+}
+
+TEST_F(PhoneServerTest, OnlyAReadingGetsAPage)
+{
+    const auto head = get("/" + kToken, "127.0.0.1", {}, http::verb::head);
+    EXPECT_EQ(head.result(), http::status::ok);
+    EXPECT_EQ(head[http::field::content_length], std::to_string(kPage.size()));
+    const auto missing = get("/nothing", "127.0.0.1", {}, http::verb::head);
+    EXPECT_EQ(missing.result(), http::status::not_found);
+    EXPECT_NE(missing[http::field::content_length], "0") << "the no-room page's length";
+    for (const http::verb method : {http::verb::post, http::verb::put, http::verb::delete_, http::verb::options}) {
+        for (const std::string &target : {"/" + kToken, std::string("/nothing")}) {
+            const auto response = get(target, "127.0.0.1", {}, method);
+            EXPECT_EQ(response.result(), http::status::not_found) << http::to_string(method) << " " << target;
+            EXPECT_EQ(response.body(), "") << http::to_string(method) << " " << target;
+        }
     }
 }
 
@@ -363,36 +443,70 @@ bool served(tcp::socket &socket, const std::string &host)
     return !ec && first == 'H';
 }
 
-TEST_F(PhoneServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
+TEST_F(PhoneServerTest, OneAddressHoldsNoMoreThanItsShareOfWaitingConnections)
 {
     limits.handshake = 5s;
     restart();
-    const std::size_t perAddress = limits.connectionsPerAddress;
-    const int addresses = static_cast<int>(limits.connections / perAddress);
+    EXPECT_EQ(limits.connectionsPerAddress, 4u) << "the share README and ROBUSTNESS.md state";
     std::vector<tcp::socket> held;
-    for (int n = 0; n < addresses; ++n) {
-        for (std::size_t i = 0; i < perAddress; ++i)
-            held.push_back(connect(guest(n)));
-    }
-    // The last held connection is served, which shows the server has accepted them all.
+    for (std::size_t i = 0; i < limits.connectionsPerAddress; ++i)
+        held.push_back(connect(guest(0)));
+    // Accepted in turn: the one beyond the share is the last the server looks at.
+    tcp::socket more = connect(guest(0));
+    EXPECT_TRUE(closedAtOnce(more)) << "one more from the same address";
+    EXPECT_FALSE(logLine({"refused a connection from " + guest(0), "wait to be welcomed"}).empty());
+    EXPECT_TRUE(served(held.front(), host())) << "those within the share are served";
     EXPECT_TRUE(served(held.back(), host()));
-    held.pop_back();
-    held.push_back(connect(guest(addresses - 1)));
+    // Another guest, with all its share free, joins and plays.
+    join(guest(1), "K");
+}
 
-    for (const std::string &from : {guest(0), guest(addresses)}) {
-        tcp::socket extra = connect(from);
-        const auto begun = std::chrono::steady_clock::now();
-        EXPECT_EQ(readToEnd(extra), "") << from;
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, 1s) << "closed, not left to time out";
+// When every connection is taken, a newcomer closes the oldest letterless
+// connection of the guest that holds the most, if that one holds more than
+// the newcomer's own guest would; a phone with a letter is never closed.
+TEST_F(PhoneServerTest, AFullServerMakesRoomFromTheGuestThatHoldsTheMost)
+{
+    limits.handshake = 5s;
+    limits.connections = 8;
+    restart();
+    std::vector<tcp::socket> heavy;
+    for (int i = 0; i < 4; ++i)
+        heavy.push_back(connect(guest(0)));
+    std::vector<tcp::socket> light;
+    for (int n = 1; n <= 4; ++n)
+        light.push_back(connect(guest(n)));
+    tcp::socket newcomer = connect(guest(5));
+    EXPECT_TRUE(served(newcomer, host())) << "room made for a new guest";
+    EXPECT_FALSE(logLine({"closed an HTTP connection from " + guest(0), "to make room"}).empty());
+    EXPECT_TRUE(closedAtOnce(heavy.front())) << "the oldest of the heaviest guest's";
+    EXPECT_TRUE(served(heavy.back(), host()));
+    EXPECT_TRUE(served(light.front(), host()));
+}
+
+TEST_F(PhoneServerTest, AFullServerClosesNoPhoneWithALetterAndNoEqualGuest)
+{
+    limits.handshake = 5s;
+    limits.connections = 3;
+    restart();
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
+    for (int n = 0; n < 2; ++n) {
+        phones.push_back(openSocket("/" + kToken + "/ws", guest(n)));
+        say(*phones.back(), {{"type", "hello"}, {"clock", 1.0}});
+        receiveType(*phones.back(), "welcome");
+        say(*phones.back(), {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + n))}});
+        receiveType(*phones.back(), "joined");
     }
-    const auto log = logLines();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) {
-        return line.find("refused a connection from " + guest(0)) != std::string::npos;
-    })) << "the refusal is logged";
-
-    held.clear();
+    tcp::socket waiting = connect(guest(2));
+    // Every connection is taken, each guest's one; the phones' hold letters.
+    for (const std::string &from : {guest(3), guest(0)}) {
+        tcp::socket extra = connect(from);
+        EXPECT_TRUE(closedAtOnce(extra)) << from;
+    }
+    EXPECT_FALSE(logLine({"refused a connection from " + guest(3), "none to close for it"}).empty());
+    EXPECT_TRUE(served(waiting, host()));
+    phones.front()->close(websocket::close_code::normal);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tcp::socket again = connect(guest(0));
+        tcp::socket again = connect(guest(3));
         if (served(again, host()))
             return;
         std::this_thread::sleep_for(10ms); // the server hears of the closed ones in its own time
@@ -400,43 +514,110 @@ TEST_F(PhoneServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
     ADD_FAILURE() << "no connection served after the others closed";
 }
 
-TEST_F(PhoneServerTest, OneAddressHoldsNoMoreThanItsShare)
+TEST_F(PhoneServerTest, NewConnectionsFromOneAddressAreLimitedInRate)
 {
     limits.handshake = 5s;
     restart();
-    std::vector<tcp::socket> held;
-    for (std::size_t i = 0; i < limits.connectionsPerAddress; ++i)
-        held.push_back(connect(guest(0)));
-    EXPECT_TRUE(served(held.back(), host()));
-    held.pop_back();
-    held.push_back(connect(guest(0)));
-    tcp::socket more = connect(guest(0));
-    EXPECT_EQ(readToEnd(more), "") << "one more from the same address";
-    // Another guest, with all its share free, joins and plays.
-    join(guest(1), "K");
+    EXPECT_EQ(limits.connectionBurst, 16u) << "the burst README and ROBUSTNESS.md state";
+    EXPECT_EQ(limits.connectionsPerSecond, 4.0) << "the rate README and ROBUSTNESS.md state";
+    // Each one closed by the guest at once: only the rate limits them.
+    const auto begun = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < limits.connectionBurst; ++i) {
+        tcp::socket socket = connect(guest(0));
+        ASSERT_TRUE(served(socket, host())) << i;
+    }
+    tcp::socket beyond = connect(guest(0));
+    EXPECT_TRUE(closedAtOnce(beyond));
+    EXPECT_FALSE(logLine({"refused a connection from " + guest(0), "new connections"}).empty());
+    ASSERT_LT(std::chrono::steady_clock::now() - begun, 1s) << "too slow to see the burst";
+    tcp::socket other = connect(guest(1));
+    EXPECT_TRUE(served(other, host())) << "another address is served as before";
+    std::this_thread::sleep_for(600ms);
+    tcp::socket later = connect(guest(0));
+    EXPECT_TRUE(served(later, host())) << "a new connection a quarter of a second later";
 }
 
-// Phones behind one router share its address: every letter's phone may play
-// from there, the share of connections waiting for their hello aside.
-TEST_F(PhoneServerTest, EveryLettersPhoneMayPlayFromOneAddress)
+// A phone behind a router shares its address with a few others: that many
+// phones with a letter play from one address, and two more choose.
+TEST_F(PhoneServerTest, AFewPhonesMayPlayFromOneAddress)
 {
     limits.messagesPerSecond = 1000;
+    limits.guestMessagesPerSecond = 1000;
     restart();
+    EXPECT_EQ(limits.phonesPerAddress, 8u) << "the share README and ROBUSTNESS.md state";
+    EXPECT_EQ(limits.choosingPerAddress, 2u) << "the share README and ROBUSTNESS.md state";
     std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
     for (std::size_t i = 0; i < limits.phonesPerAddress; ++i) {
         auto phone = openSocket("/" + kToken + "/ws", guest(0));
         say(*phone, {{"type", "hello"}, {"clock", 1.0}});
         ASSERT_EQ(receiveType(*phone, "welcome").at("type"), "welcome") << i;
-        if (i < 26) {
-            say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
-            ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
-        }
+        say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
+        ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
         phones.push_back(std::move(phone));
     }
     auto oneMore = openSocket("/" + kToken + "/ws", guest(0));
     say(*oneMore, {{"type", "hello"}, {"clock", 1.0}});
     EXPECT_TRUE(closesWithin(*oneMore, 2s)) << "one more phone than one address may have";
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "as many phones"}).empty());
     EXPECT_EQ(get("/" + kToken, guest(1)).result(), http::status::ok) << "another address is served as before";
+    // A phone gives its letter back: its place is a chooser's now.
+    say(*phones.back(), {{"type", "leave"}});
+    receiveType(*phones.back(), "left");
+    auto chooser = openSocket("/" + kToken + "/ws", guest(0));
+    say(*chooser, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_EQ(receiveType(*chooser, "welcome").at("type"), "welcome");
+    EXPECT_TRUE(closesWithin(*phones.back(), 2s)) << "the older letterless one makes way";
+}
+
+// The newest letterless connection of a guest stays: the oldest is likely a
+// phone's that dropped unseen.
+TEST_F(PhoneServerTest, AChoosingPhoneOfOneAddressMakesWayForItsNewest)
+{
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> choosers;
+    for (std::size_t i = 0; i < 3; ++i) { // two choose from one address, the third closes the first
+        choosers.push_back(openSocket("/" + kToken + "/ws", guest(0)));
+        say(*choosers.back(), {{"type", "hello"}, {"clock", 1.0}});
+        ASSERT_EQ(receiveType(*choosers.back(), "welcome").at("type"), "welcome") << i;
+    }
+    EXPECT_TRUE(closesWithin(*choosers.front(), 2s));
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "a newer connection"}).empty());
+    for (std::size_t i = 1; i < choosers.size(); ++i)
+        EXPECT_FALSE(closesWithin(*choosers[i], 300ms)) << i;
+}
+
+// One address's WebSockets share one budget of messages: three sockets, each
+// within its own 40 a second, together beyond the address's 80.
+TEST_F(PhoneServerTest, OneAddressesSocketsTogetherKeepWithinItsMessages)
+{
+    limits = PhoneServerLimits{};
+    restart();
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
+    for (int i = 0; i < 3; ++i)
+        phones.push_back(openSocket("/" + kToken + "/ws", guest(0)));
+    auto other = openSocket("/" + kToken + "/ws", guest(1));
+    const auto begun = std::chrono::steady_clock::now();
+    boost::system::error_code ec;
+    for (int message = 0; message < 30; ++message) {
+        for (auto &phone : phones)
+            phone->write(asio::buffer(std::string(R"({"type":"clock","t0":1})")), ec);
+        other->write(asio::buffer(std::string(R"({"type":"clock","t0":1})")), ec);
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - begun, 500ms) << "too slow to be within a second";
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "more than 80 messages in a second"}).empty());
+    EXPECT_FALSE(closesWithin(*other, 300ms)) << "another address's socket, within its own budget, stays";
+}
+
+// A phone that comes back again and again gives its earlier places back each time.
+TEST_F(PhoneServerTest, APhoneComesBackAsOftenAsItDrops)
+{
+    limits.connectionBurst = 1000;
+    restart();
+    const std::string session = join(guest(0), "J");
+    // More than every connection the server takes, from one address.
+    for (std::size_t i = 0; i < limits.connections / 2 + 8; ++i) {
+        ASSERT_EQ(get("/" + kToken, guest(0)).result(), http::status::ok) << i;
+        comeBack(guest(0), session, "J");
+    }
 }
 
 TEST_F(PhoneServerTest, ThePageIsAnsweredAndItsConnectionClosed)
@@ -467,8 +648,10 @@ TEST_F(PhoneServerTest, ThePageIsServedForItsOwnHostOnly)
     };
     for (const auto &[hostField, status] : cases) {
         const auto response = get("/" + kToken, "127.0.0.1", hostField);
-        EXPECT_EQ(response.result(), status) << hostField;
-        EXPECT_EQ(response.body().empty(), status != http::status::ok) << hostField;
+        if (status == http::status::ok)
+            EXPECT_EQ(response.body(), kPage) << hostField;
+        else
+            expectNoRoomPage(response, hostField);
     }
 }
 
@@ -512,7 +695,13 @@ TEST_F(PhoneServerTest, TheTypedFormOfTheTokenNamesTheRoomToo)
 class Flood
 {
 public:
-    enum class Kind { KeptAlive404, Silent, NoHello };
+    enum class Kind {
+        KeptAlive404, // requests for another path, kept alive
+        Silent,       // connections that never send a byte
+        NoHello,      // WebSockets on the room's path that never say hello
+        Greeted,      // WebSockets welcomed with a hello that never pick, reading (so answering pings)
+        Churn,        // welcomed WebSockets that pick a letter and give it back as fast as they may
+    };
 
     Flood(Kind kind, std::uint16_t port, int addresses, int each)
     {
@@ -528,22 +717,71 @@ public:
     int attempts() const { return m_attempts; }
 
 private:
+    using Socket = websocket::stream<tcp::socket>;
+    struct Held
+    {
+        std::shared_ptr<Socket> socket;
+        std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+        beast::flat_buffer buffer;
+    };
+
+    static void readOn(const std::shared_ptr<Held> &held)
+    {
+        held->socket->async_read(held->buffer, [held](boost::system::error_code ec, std::size_t) {
+            if (ec) {
+                *held->closed = true;
+                return;
+            }
+            held->buffer.clear();
+            readOn(held);
+        });
+    }
+
+    static void readRawOn(const std::shared_ptr<Held> &held)
+    {
+        held->socket->next_layer().async_read_some(held->buffer.prepare(512),
+                                                   [held](boost::system::error_code ec, std::size_t) {
+                                                       if (ec)
+                                                           *held->closed = true;
+                                                       else
+                                                           readRawOn(held);
+                                                   });
+    }
+
     void run(Kind kind, std::uint16_t port, const std::string &from, int each)
     {
         asio::io_context io;
         const std::string hostField = "127.0.0.1:" + std::to_string(port);
-        std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> sockets;
+        std::vector<std::shared_ptr<Held>> sockets;
+        const bool welcomed = kind == Kind::Greeted || kind == Kind::Churn;
+        int turn = 0;
         while (!m_stop) {
+            io.poll();
+            std::erase_if(sockets, [](const auto &held) { return *held->closed; });
+            if (kind == Kind::Churn) {
+                for (const auto &held : sockets) {
+                    boost::system::error_code ec;
+                    const std::string letter(1, static_cast<char>('A' + turn++ % 7)); // never the honest phone's H
+                    held->socket->write(asio::buffer(json{{"type", "pick"}, {"letter", letter}}.dump()), ec);
+                    held->socket->write(asio::buffer(std::string(R"({"type":"leave"})")), ec);
+                }
+            }
+            std::this_thread::sleep_for(1ms); // a thousand a second at most: the server closes refused ones meanwhile
+            if (static_cast<int>(sockets.size()) >= each) {
+                // The oldest let go, a new one opened: a high rate.
+                boost::system::error_code ignored;
+                sockets.front()->socket->next_layer().close(ignored);
+                sockets.erase(sockets.begin());
+            }
             ++m_attempts;
-            auto socket = std::make_unique<websocket::stream<tcp::socket>>(io);
+            auto held = std::make_shared<Held>();
+            held->socket = std::make_shared<Socket>(io);
             boost::system::error_code ec;
-            tcp::socket &raw = socket->next_layer();
+            tcp::socket &raw = held->socket->next_layer();
             raw.open(tcp::v4(), ec);
             raw.bind({asio::ip::make_address(from), 0}, ec);
             raw.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-            if (ec)
-                continue;
-            if (kind == Kind::KeptAlive404) {
+            if (!ec && kind == Kind::KeptAlive404) {
                 // A request for another path, keep-alive, and the next on the same connection.
                 for (int i = 0; i < 3 && !ec; ++i) {
                     asio::write(raw, asio::buffer("GET /nothing HTTP/1.1\r\nHost: " + hostField + "\r\n\r\n"), ec);
@@ -552,15 +790,28 @@ private:
                 }
                 continue;
             }
-            if (kind == Kind::NoHello) {
-                socket->handshake(hostField, "/" + kToken + "/ws", ec);
-                if (ec)
-                    continue;
+            if (!ec && kind != Kind::Silent)
+                held->socket->handshake(hostField, "/" + kToken + "/ws", ec);
+            if (!ec && welcomed) {
+                held->socket->text(true);
+                held->socket->write(asio::buffer(std::string(R"({"type":"hello","clock":1})")), ec);
             }
-            sockets.push_back(std::move(socket));
-            if (static_cast<int>(sockets.size()) >= each)
-                sockets.erase(sockets.begin()); // the oldest let go, a new one opened: a high rate
+            if (ec) {
+                std::this_thread::sleep_for(1ms); // refused: tried again at once, not in a spin
+                continue;
+            }
+            // Reads, so that it knows which ones the server closed and holds the others.
+            if (kind == Kind::Silent)
+                readRawOn(held);
+            else
+                readOn(held);
+            sockets.push_back(held);
         }
+        for (const auto &held : sockets) {
+            boost::system::error_code ignored;
+            held->socket->next_layer().close(ignored);
+        }
+        io.poll();
     }
 
     std::atomic<bool> m_stop{false};
@@ -568,7 +819,13 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-class PhoneServerFloodTest : public PhoneServerTest, public ::testing::WithParamInterface<Flood::Kind>
+struct FloodCase
+{
+    Flood::Kind kind;
+    int addresses;
+};
+
+class PhoneServerFloodTest : public PhoneServerTest, public ::testing::WithParamInterface<FloodCase>
 {
 protected:
     void SetUp() override
@@ -578,35 +835,86 @@ protected:
         limits.hello = 500ms;
         start();
     }
+    // Each step of an honest phone, as long as it took.
+    template<typename Step>
+    static std::chrono::milliseconds timed(Step step)
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    }
 };
 
-// Three guests each try for four times their share, more than all the
-// slots together, while an honest phone joins, loses its connection and comes back.
+// Guests each try for far more than their share, more than all the slots
+// together, while an honest phone joins, loses its connection and comes
+// back, before and after the host closes joining: each step within a second.
 TEST_P(PhoneServerFloodTest, AnHonestPhoneJoinsAndComesBackThroughTheFlood)
 {
     const int each = static_cast<int>(limits.connections);
-    Flood flood(GetParam(), port, 3, each);
-    std::this_thread::sleep_for(300ms);
+    Flood flood(GetParam().kind, port, GetParam().addresses, each);
+    std::this_thread::sleep_for(500ms);
     const std::string phone = "127.0.0.200";
-    const std::string session = join(phone, "H");
+    std::string session;
+    EXPECT_LT(timed([&] { session = join(phone, "H"); }), 1s) << "joined";
     std::this_thread::sleep_for(200ms);
-    comeBack(phone, session, "H");
+    EXPECT_LT(timed([&] { comeBack(phone, session, "H"); }), 1s) << "came back";
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LT(timed([&] { comeBack(phone, session, "H"); }), 1s) << "came back after joining closed";
+    EXPECT_LT(timed([&] { EXPECT_EQ(get("/" + kToken, "127.0.0.201").result(), http::status::ok); }), 1s)
+        << "a new phone loads the page after joining closed";
     EXPECT_GT(flood.attempts(), 3 * 8) << "the flood ran";
+    if (GetParam().kind == Flood::Kind::Silent
+        && GetParam().addresses * limits.connectionsPerAddress > limits.connections) {
+        EXPECT_FALSE(logLine({"to make room"}).empty()) << "the flood filled the server";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, PhoneServerFloodTest,
-                         ::testing::Values(Flood::Kind::KeptAlive404, Flood::Kind::Silent, Flood::Kind::NoHello),
-                         [](const ::testing::TestParamInfo<Flood::Kind> &kind) {
-                             switch (kind.param) {
+                         ::testing::Values(FloodCase{Flood::Kind::KeptAlive404, 3}, FloodCase{Flood::Kind::Silent, 3},
+                                           FloodCase{Flood::Kind::NoHello, 3}, FloodCase{Flood::Kind::Greeted, 4},
+                                           FloodCase{Flood::Kind::Churn, 4}, FloodCase{Flood::Kind::Silent, 40},
+                                           FloodCase{Flood::Kind::Greeted, 40}),
+                         [](const ::testing::TestParamInfo<FloodCase> &flood) {
+                             const std::string addresses = "From" + std::to_string(flood.param.addresses);
+                             switch (flood.param.kind) {
                              case Flood::Kind::KeptAlive404:
-                                 return std::string("KeptAlive404");
+                                 return "KeptAlive404" + addresses;
                              case Flood::Kind::Silent:
-                                 return std::string("Silent");
+                                 return "Silent" + addresses;
                              case Flood::Kind::NoHello:
-                                 return std::string("NoHello");
+                                 return "NoHello" + addresses;
+                             case Flood::Kind::Greeted:
+                                 return "Greeted" + addresses;
+                             case Flood::Kind::Churn:
+                                 return "Churn" + addresses;
                              }
                              return std::string();
                          });
+
+// The hello time as shipped, and a hello the room refuses (joining closed)
+// is no hello: its connection goes at the same time.
+TEST_F(PhoneServerTest, AWebSocketNotWelcomedWithinThreeSecondsIsClosed)
+{
+    limits = PhoneServerLimits{};
+    restart();
+    const std::string session = join(guest(0), "Q");
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    std::this_thread::sleep_for(100ms);
+    auto silent = openSocket("/" + kToken + "/ws", guest(1));
+    auto refused = openSocket("/" + kToken + "/ws", guest(2));
+    say(*refused, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_EQ(receiveType(*refused, "error").at("error"), "joining closed");
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_TRUE(closesWithin(*refused, 5s));
+    const auto closedAfter = std::chrono::steady_clock::now() - begun;
+    EXPECT_GT(closedAfter, 2500ms) << "the refused hello's connection stays as long as any other's";
+    EXPECT_LT(closedAfter, 3500ms);
+    EXPECT_TRUE(closesWithin(*silent, 1s));
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(1), "not welcomed within 3000 ms"}).empty());
+    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(2), "not welcomed within 3000 ms"}).empty());
+    comeBack(guest(0), session, "Q");
+}
 
 TEST_F(PhoneServerTest, AWebSocketThatSaysNoHelloIsClosed)
 {
@@ -701,6 +1009,137 @@ TEST_F(PhoneServerTest, NoTimerRunsWhileNothingListens)
     EXPECT_GE(server->ticks(), reopened + 3) << "ticks again once it listens again";
 }
 
+// Every way a connection ends is told to the log with its address and why.
+TEST_F(PhoneServerTest, EveryConnectionsEndIsLoggedWithItsReason)
+{
+    struct Case
+    {
+        std::string name;
+        std::function<void(const std::string &from)> act;
+        std::string said;
+    };
+    const std::string ws = "/" + kToken + "/ws";
+    const std::vector<Case> cases{
+        {"a request for another path", [&](const std::string &from) { get("/nothing", from); },
+         "closed an HTTP connection from {}: answered GET /nothing with 404"},
+        {"the page", [&](const std::string &from) { get("/" + kToken, from); },
+         "closed an HTTP connection from {}: answered GET the room's page with 200"},
+        {"no HTTP", [&](const std::string &from) { rawExchange("NONSENSE\r\n\r\n", from); },
+         "closed an HTTP connection from {}: no request read: "},
+        {"closed before a request",
+         [&](const std::string &from) {
+             tcp::socket socket = connect(from);
+             socket.close();
+         },
+         "closed an HTTP connection from {}: no request read: closed by the other end"},
+        {"a WebSocket from another site",
+         [&](const std::string &from) {
+             EXPECT_THROW(openSocket(ws, from, "http://evil.example"), boost::system::system_error);
+         },
+         "closed an HTTP connection from {}: answered a WebSocket opened from another site's page "
+         "(http://evil.example) with 403"},
+        {"a WebSocket closed by its phone",
+         [&](const std::string &from) {
+             auto phone = openSocket(ws, from);
+             say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+             receiveType(*phone, "welcome");
+             phone->close(websocket::close_code::normal);
+         },
+         "closed a WebSocket from {}: closed by the phone"},
+        {"a WebSocket dropped",
+         [&](const std::string &from) {
+             auto phone = openSocket(ws, from);
+             say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+             receiveType(*phone, "welcome");
+             receiveType(*phone, "letters");
+             phone->next_layer().close();
+         },
+         "closed a WebSocket from {}: closed by the other end"},
+        {"a WebSocket flooding",
+         [&](const std::string &from) {
+             auto phone = openSocket(ws, from);
+             boost::system::error_code ec;
+             for (int i = 0; i < limits.messagesPerSecond * 2 && !ec; ++i)
+                 phone->write(asio::buffer(std::string(R"({"type":"clock","t0":1})")), ec);
+             closesWithin(*phone, 2s);
+         },
+         "closed a WebSocket from {}: more than 20 messages in a second"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string from = guest(static_cast<int>(20 + i));
+        cases[i].act(from);
+        // The address, its port, and why.
+        const std::string &said = cases[i].said;
+        const std::string address = said.substr(0, said.find("{}")) + from + ":";
+        const std::string why = ": " + said.substr(said.find("{}: ") + 4);
+        EXPECT_FALSE(logLine({address, why}).empty()) << cases[i].name << ": no line with " << address << why;
+    }
+}
+
+#if defined(__linux__)
+// The server's end of a connection, found among this process's own sockets by its peer: the client's end.
+std::optional<int> serverEndOf(const tcp::endpoint &client)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+            continue;
+        if (ntohs(peer.sin_port) == client.port() && ntohl(peer.sin_addr.s_addr) == client.address().to_v4().to_uint())
+            return fd;
+    }
+    return std::nullopt;
+}
+
+// A phone's answers go at once, not held back to fill a packet.
+TEST_F(PhoneServerTest, ThePhonesSocketsSendAtOnce)
+{
+    auto phone = openSocket("/" + kToken + "/ws", guest(0));
+    say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+    receiveType(*phone, "welcome");
+    const std::optional<int> fd = serverEndOf(phone->next_layer().local_endpoint());
+    ASSERT_TRUE(fd) << "the server's end of the connection";
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0) << "TCP_NODELAY";
+}
+#endif
+
+// The shipped limits that README and ROBUSTNESS.md state and no test above
+// meets at its shipped value (the tests shorten times and lower counts).
+TEST(PhoneServerLimitsTest, TheShippedLimitsAreTheOnesStated)
+{
+    const PhoneServerLimits shipped;
+    EXPECT_EQ(shipped.connections, 128u);
+    EXPECT_EQ(shipped.headerBytes, 4096u);
+    EXPECT_EQ(shipped.bodyBytes, 1024u);
+    EXPECT_EQ(shipped.handshake, 5s);
+    EXPECT_EQ(shipped.idle, 20s);
+    EXPECT_EQ(shipped.messagesPerSecond, 40);
+    EXPECT_EQ(shipped.queuedMessages, 256u);
+}
+
+// Whom an address stands for: an IPv6 phone's temporary addresses share their /64.
+TEST(GuestAddressTest, AGuestIsAnIPv4AddressOrAnIPv6Network)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"192.168.1.23", "192.168.1.23"},
+        {"::ffff:192.168.1.23", "192.168.1.23"},
+        {"2001:db8:1:2:a:b:c:d", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"fe80::1", "fe80::/64"},
+    };
+    for (const auto &[address, guest] : cases)
+        EXPECT_EQ(guestOf(asio::ip::make_address(address)), guest) << address;
+    for (const char *address : {"127.0.0.1", "::1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(isThisComputer(asio::ip::make_address(address))) << address;
+    for (const char *address : {"127.0.0.2", "192.168.1.23", "2001:db8::1"})
+        EXPECT_FALSE(isThisComputer(asio::ip::make_address(address))) << address;
+}
+
 // A port nothing listens on now.
 std::uint16_t freePort(asio::io_context &io)
 {
@@ -741,8 +1180,7 @@ TEST_F(PhoneServerTest, ListeningAgainOnATakenPortMovesAndSaysWhere)
     server.reset();
     std::mutex mutex;
     std::vector<PhoneListening> heard;
-    server = std::make_unique<PhoneServer>(
-        PhoneServerSetup{kPage, kToken, &events, &clock, [] { return std::string(32, 'f'); }, limits});
+    server = std::make_unique<PhoneServer>(PhoneServerSetup{kPage, kToken, &events, &clock, newSessionId(), limits});
     server->onListening([&](const PhoneListening &listening) {
         std::lock_guard lock(mutex);
         heard.push_back(listening);
