@@ -39,6 +39,9 @@ import websocket  # noqa: E402  python3-websocket
 RUNNING = "C0FFFF"
 FINISHED = "FFE0C0"
 A_LINE = (68, 120)  # panel A's lower line, clear of its text
+# The flood's connection attempts, at most 1,000 a second: a game that let
+# them hang would keep the flood from its count far beyond its 60 s.
+FLOOD_ATTEMPTS = 10000
 
 
 class Endpoint:
@@ -151,9 +154,9 @@ def main():
         phone = phones[0]
 
         if case == "flood":
-            flood = subprocess.Popen(["ip", "netns", "exec", os.environ["ZUNPOKO_FLOOD_NAMESPACE"], "timeout", "30",
+            flood = subprocess.Popen(["ip", "netns", "exec", os.environ["ZUNPOKO_FLOOD_NAMESPACE"], "timeout", "60",
                                       "python3", os.path.join(here, "flood.py"), parts.hostname, str(parts.port),
-                                      parts.path.strip("/"), "10", "1000", "20"], stdout=subprocess.PIPE, text=True)
+                                      parts.path.strip("/"), str(FLOOD_ATTEMPTS), "1000", "20"], stdout=subprocess.PIPE, text=True)
             time.sleep(1)
 
         click(PREPARE)
@@ -238,11 +241,11 @@ def main():
             print("ok: a press of the earlier round did nothing in the next; the next press started the clock")
 
         if flood:
-            out, _ = flood.communicate(timeout=40)
+            out, _ = flood.communicate(timeout=70)
             result = json.loads(out)
             # Beyond the flooding host's share of connections, the server refuses at once: tried all the same.
             tried = result["attempts"] + result["refused_or_timed_out"]
-            if tried < 9000 or result["slow_cut_off"] != result["slow"]:
+            if tried != FLOOD_ATTEMPTS or result["slow_cut_off"] != result["slow"]:
                 fail("the flood: %s" % out)
             print("ok: through the flood: " + out.strip())
         print("network case %s passed" % case)
