@@ -307,8 +307,10 @@ def main():
         wait_for("the port closed once nobody may join", refused)
         print("ok: nothing listens once the join window is closed and no phone holds a letter")
 
-        # Reopened, it lets phones join again at the same address.
+        # Reopened, it lets phones join again at the same address, once the
+        # server, told on its own thread, listens again.
         open_join_window(window)
+        wait_for("the port open again", lambda: not refused())
         browser.evaluate("location.reload()")
         wait_for("the letters on the new phone", lambda: browser.evaluate(
             "document.readyState === 'complete' && !document.getElementById('choose').hidden"))
