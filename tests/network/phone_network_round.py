@@ -203,7 +203,7 @@ def main():
                 tolerance = max(0.0015, quickest[i] + 0.001)
                 if abs(got - want) > tolerance or not p.holds(letter):
                     fail("phone %s shows %.3f for touches %.4f s apart (within %.4f s, its quickest clock exchange's "
-                         "round trip %.4f s)" % (letter, got, want, tolerance, quickest[i]))
+                         "round trip %.4f s; late mark %r)" % (letter, got, want, tolerance, quickest[i], p.text("late")))
             print("ok: 26 presses together started 26 clocks; each stop shows its own phone's interval "
                   "(the quickest clock exchanges' round trips %.1f to %.1f ms)" % (min(quickest) * 1000, max(quickest) * 1000))
         else:
