@@ -60,7 +60,7 @@ def main():
                 url = urllib.parse.urlsplit(address)
                 flood = subprocess.Popen(
                     ["ip", "netns", "exec", flood_namespace, "timeout", str(FLOOD_SECONDS + 20), sys.executable, FLOOD,
-                     url.hostname, str(url.port), url.path.strip("/"), str(FLOOD_SECONDS), str(FLOOD_RATE),
+                     url.hostname, str(url.port), url.path.strip("/"), str(FLOOD_SECONDS * FLOOD_RATE), str(FLOOD_RATE),
                      str(FLOOD_SLOW)], stdout=subprocess.PIPE, text=True)
                 time.sleep(0.5)  # its slow handshakes opened, its attempts under way
             elif need == "phones":

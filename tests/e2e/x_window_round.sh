@@ -10,7 +10,9 @@ trap 'kill "$game_pid" 2>/dev/null || true' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    import -window root "${TMPDIR:-/tmp}/x_window_round-failure.png" && echo "screen saved in ${TMPDIR:-/tmp}/x_window_round-failure.png" >&2
+    # Named after the run, so that another suite's failure keeps its own.
+    local screen=${TMPDIR:-/tmp}/x_window_round-failure-$$.png
+    import -window root "$screen" && echo "screen saved in $screen" >&2
     exit 1
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""A flood against the phones' server, bounded in count and time:
-`flood.py HOST PORT TOKEN SECONDS RATE SLOW` makes RATE connection attempts a
-second for SECONDS, in turn: connect and drop, garbage bytes, a request for
+"""A flood against the phones' server, bounded in count and rate:
+`flood.py HOST PORT TOKEN COUNT RATE SLOW` makes COUNT connection attempts, at
+most RATE a second, in turn: connect and drop, garbage bytes, a request for
 another path, and a WebSocket opened on the room's path that sends a
 malformed message; and holds SLOW handshakes open that never finish, one more
-header byte a second. Prints what it did and how many slow handshakes the
-server cut off, as JSON."""
+header byte a second. Prints what it did, how many slow handshakes the server
+cut off and how long it took, as JSON. Counted rather than timed, the flood is
+as big on a busy machine, only longer."""
 import base64
 import json
 import os
@@ -14,7 +15,7 @@ import sys
 import time
 
 host, port, token = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-seconds, rate, slow = float(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+count, rate, slow = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
 
 
 def masked_text_frame(payload):
@@ -54,8 +55,8 @@ made = failed = 0
 cut_off = 0
 start = time.monotonic()
 next_drip = start + 1
-while time.monotonic() - start < seconds:
-    due = int((time.monotonic() - start) * rate)
+while made + failed < count:
+    due = min(count, int((time.monotonic() - start) * rate))
     while made + failed < due:
         try:
             attempt((made + failed) % 4)
@@ -86,4 +87,5 @@ while time.monotonic() - start < seconds:
     time.sleep(0.0005)
 for s in held:
     s.close()
-print(json.dumps({"attempts": made, "refused_or_timed_out": failed, "slow": slow, "slow_cut_off": cut_off}))
+print(json.dumps({"attempts": made, "refused_or_timed_out": failed, "slow": slow, "slow_cut_off": cut_off,
+                  "seconds": round(time.monotonic() - start, 1)}))

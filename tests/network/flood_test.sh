@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The phones' server on the test network, flooded from another host for 10 s
-# (1,000 connection attempts a second: dropped connections, garbage, other
-# paths, malformed messages on opened WebSockets; and slow handshakes that
-# never finish), while two phones press, one on a link delayed 20 ± 10 ms and
+# The phones' server on the test network, flooded from another host with
+# 10,000 connection attempts, at most 1,000 a second (dropped connections,
+# garbage, other paths, malformed messages on opened WebSockets; and slow
+# handshakes that never finish), while two phones press, one on a link delayed 20 ± 10 ms and
 # one on a link losing 2 % each way: every press is acknowledged and handed
 # on exactly once, and the server cuts off every slow handshake (beyond the
 # flooding host's share of connections, at once).
@@ -25,11 +25,14 @@ game=$(testnet_address game)
 port=8765
 token=0123456789abcdef0123456789abcdef
 
-testnet_in game timeout 60 "$host_program" serve "$port" 40 >"$work/server.out" &
+testnet_in game timeout 100 "$host_program" serve "$port" 80 >"$work/server.out" &
 for _ in $(seq 100); do grep -q '^port ' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
 [ "$(sed -n 's/^port //p' "$work/server.out")" = "$port" ] || fail "the server did not start on $port"
 
-testnet_in flood timeout 30 python3 "$here/flood.py" "$game" "$port" "$token" 10 1000 20 >"$work/flood.out" &
+# A server that let the flood's connections hang would keep it from its
+# count for far longer than the flood's 60 s.
+attempts=10000
+testnet_in flood timeout 60 python3 "$here/flood.py" "$game" "$port" "$token" $attempts 1000 20 >"$work/flood.out" &
 flood=$!
 sleep 1
 presses=60
@@ -43,7 +46,7 @@ wait "$flood" || fail "the flood did not run"
 cat "$work/near.out" "$work/lossy.out"
 echo "flood: $(cat "$work/flood.out")"
 
-python3 - "$work/server.out" "$work/flood.out" "$presses" <<'PY' || fail "see above"
+python3 - "$work/server.out" "$work/flood.out" "$presses" $attempts <<'PY' || fail "see above"
 import collections, json, sys
 lines = [l.split() for l in open(sys.argv[1]) if l.startswith("press ")]
 flood = json.load(open(sys.argv[2]))
@@ -58,8 +61,8 @@ if twice:
     print(f"presses handed on twice: {twice[:5]}"); ok = False
 # Beyond its address's share, the flood's connections are closed at once: tried all the same.
 tried = flood["attempts"] + flood["refused_or_timed_out"]
-if tried < 9000:
-    print(f"the flood tried only {tried} times"); ok = False
+if tried != int(sys.argv[4]):
+    print(f"the flood tried {tried} times, not {sys.argv[4]}"); ok = False
 if flood["slow_cut_off"] != flood["slow"]:
     print(f"slow handshakes left open: {flood['slow'] - flood['slow_cut_off']} of {flood['slow']}"); ok = False
 sys.exit(0 if ok else 1)

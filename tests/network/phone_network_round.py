@@ -39,6 +39,19 @@ import websocket  # noqa: E402  python3-websocket
 RUNNING = "C0FFFF"
 FINISHED = "FFE0C0"
 A_LINE = (68, 120)  # panel A's lower line, clear of its text
+# Kept by each page: the round trip of each clock exchange, in milliseconds.
+ROUND_TRIPS = """window.roundTrips = [];
+const send = WebSocket.prototype.send;
+WebSocket.prototype.send = function (data) {
+  try {
+    const message = JSON.parse(data);
+    if (message.type === 'clocked') window.roundTrips.push(message.t3 - message.t0);
+  } catch (e) {}
+  return send.call(this, data);
+};"""
+# The flood's connection attempts, at most 1,000 a second: a game that let
+# them hang would keep the flood from its count far beyond its 60 s.
+FLOOD_ATTEMPTS = 10000
 
 
 class Endpoint:
@@ -62,6 +75,13 @@ class Phone(Endpoint):
         super().__init__("ws://127.0.0.1:%s/devtools/page/%s" % (port, target))
         self.call("Page.enable")
         self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        # The round trips of the page's clock exchanges, as its answers to the
+        # game give them (the page's times sent and received).
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=ROUND_TRIPS)
+
+    def quickest_round_trip(self):
+        """The quickest round trip of the page's clock exchanges so far, in seconds."""
+        return self.evaluate("Math.min(...window.roundTrips)") / 1000
 
     def text(self, element):
         return self.evaluate("document.getElementById('%s').textContent" % element)
@@ -154,9 +174,9 @@ def main():
         phone = phones[0]
 
         if case == "flood":
-            flood = subprocess.Popen(["ip", "netns", "exec", os.environ["ZUNPOKO_FLOOD_NAMESPACE"], "timeout", "30",
+            flood = subprocess.Popen(["ip", "netns", "exec", os.environ["ZUNPOKO_FLOOD_NAMESPACE"], "timeout", "60",
                                       "python3", os.path.join(here, "flood.py"), parts.hostname, str(parts.port),
-                                      parts.path.strip("/"), "10", "1000", "20"], stdout=subprocess.PIPE, text=True)
+                                      parts.path.strip("/"), str(FLOOD_ATTEMPTS), "1000", "20"], stdout=subprocess.PIPE, text=True)
             time.sleep(1)
 
         click(PREPARE)
@@ -166,7 +186,10 @@ def main():
         if case == "crowd":
             # 26 presses as close together as the driver sends them, each
             # stamped when it is sent: a touch's time is never older than its
-            # message by more than the link explains.
+            # message by more than the link explains. Each press is mapped
+            # onto the game's clock within half the quickest round trip of
+            # the exchanges before it (a busy machine makes them slower).
+            quickest = [p.quickest_round_trip() for p in phones]
             starts, stops = [], []
             for p in phones:
                 starts.append(time.time())
@@ -180,9 +203,12 @@ def main():
             for i, (p, letter) in enumerate(zip(phones, letters)):
                 got = p.shown()
                 want = stops[i] - starts[i]
-                if abs(got - want) > 0.0015 or not p.holds(letter):
-                    fail("phone %s shows %.3f for touches %.4f s apart" % (letter, got, want))
-            print("ok: 26 presses together started 26 clocks; each stop shows its own phone's interval")
+                tolerance = max(0.0015, quickest[i] + 0.001)
+                if abs(got - want) > tolerance or not p.holds(letter):
+                    fail("phone %s shows %.3f for touches %.4f s apart (within %.4f s, its quickest clock exchange's "
+                         "round trip %.4f s; late mark %r)" % (letter, got, want, tolerance, quickest[i], p.text("late")))
+            print("ok: 26 presses together started 26 clocks; each stop shows its own phone's interval "
+                  "(the quickest clock exchanges' round trips %.1f to %.1f ms)" % (min(quickest) * 1000, max(quickest) * 1000))
         else:
             keyboard_player(RUNNING, "the keyboard player's clock runs")
             start = time.time()
@@ -241,11 +267,11 @@ def main():
             print("ok: a press of the earlier round did nothing in the next; the next press started the clock")
 
         if flood:
-            out, _ = flood.communicate(timeout=40)
+            out, _ = flood.communicate(timeout=70)
             result = json.loads(out)
             # Beyond the flooding host's share of connections, the server refuses at once: tried all the same.
             tried = result["attempts"] + result["refused_or_timed_out"]
-            if tried < 9000 or result["slow_cut_off"] != result["slow"]:
+            if tried != FLOOD_ATTEMPTS or result["slow_cut_off"] != result["slow"]:
                 fail("the flood: %s" % out)
             print("ok: through the flood: " + out.strip())
         print("network case %s passed" % case)
