@@ -49,7 +49,8 @@ public:
     void pressed(const PhonePress &press) override
     {
         std::lock_guard lock(m_mutex);
-        std::printf("press %d %.1f\n", press.player, press.phoneMs);
+        std::printf("press %d %u %lld\n", press.player, static_cast<unsigned>(press.seq),
+                    static_cast<long long>(press.micros));
         std::fflush(stdout);
     }
     void seatsChanged(const std::vector<PhoneSeat> &) override { }
