@@ -281,12 +281,12 @@ private slots:
         QCOMPARE(frame->mark(), QString()); // a new round, no late press yet
         QVERIFY(!m_phones->panel(3).late);
 
-        // A late start stays marked when its clock stops on time.
+        // A late start stays marked when its clock stops, at its touch after a silence.
         m_clock.micros = 20'000'000;
         phonePress(3, 19'000'000, 19'500'000, m_round);
         QCOMPARE(frame->mark(), QStringLiteral("遅"));
-        m_clock.micros = 22'000'000;
-        phonePress(3, 22'000'000);
+        m_clock.micros = 22'500'000;
+        phonePress(3, 22'000'000, 0, m_round, PressTaken::AfterSilence);
         QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("2.500"));
         QCOMPARE(frame->mark(), QStringLiteral("遅"));
         QVERIFY(m_phones->panel(3).late);

@@ -225,11 +225,11 @@ protected:
         presses.heard(now);
         lastReport = presses.report({sentMs, answered, receivedMs}, now);
     }
-    // 48 exchanges, each asked 250 ms after the answer before it came, the
+    // `count` exchanges, each asked 250 ms after the answer before it came, the
     // last report coming `quietMs` before now.
-    void play(double upMs, double downMs, double heldMs = 0, double quietMs = 0)
+    void play(double upMs, double downMs, double heldMs = 0, double quietMs = 0, int count = 48)
     {
-        for (int n = 0; n < 48; ++n) {
+        for (int n = 0; n < count; ++n) {
             if (n > 0)
                 advance(std::max(0.0, 250 - upMs));
             exchange(upMs, downMs, heldMs);
@@ -315,6 +315,35 @@ TEST_F(PhonePressesTest, TheGameTimesItsOwnRoundTripsAndCountsEachOnce)
     advance(1000);
     EXPECT_EQ(presses.report({sentMs, answered, sentMs + 300}, now), PhonePresses::Report::Refused);
     EXPECT_EQ(presses.allowanceMicros(now), 150'000 + 600 + 300);
+}
+
+// A slow round trip counts for 10 s after it was timed; a silence explains
+// no more than 10 s.
+TEST_F(PhonePressesTest, ASlowRoundTripCountsForTenSecondsAndASilenceForTenAtMost)
+{
+    play(0.3, 0.3, 300);
+    play(0.3, 0.3, 0, 0, 30);
+    EXPECT_EQ(presses.allowanceMicros(now), 150'000 + 300'600 + 300)
+        << "the slow ones of the last 10 s, half the quick";
+    play(0.3, 0.3, 0, 0, 18);
+    EXPECT_EQ(presses.allowanceMicros(now), 150'000 + 600 + 300);
+
+    // Back after 11 s away, two slow exchanges are too few to say what the link is: the quickest ever counts.
+    advance(11'000);
+    play(0.3, 0.3, 300, 0, 2);
+    EXPECT_EQ(presses.allowanceMicros(now), 150'000 + 600 + 300);
+
+    advance(30'000); // nothing heard for 30 s
+    const std::int64_t arrival = now;
+    const double stamp = phone.ms(now) - 20'000;
+    presses.heard(now);
+    EXPECT_EQ(presses.decide({1, 1, 1, stamp}, now).verdict, Verdict::ClockUnknown)
+        << "not exchanged since its stamp: perhaps a clock that stood still";
+    exchange(0.3, 0.3);
+    presses.heard(now);
+    const Decision resent = presses.decide({1, 1, 1, stamp}, now);
+    EXPECT_EQ(resent.taken, PressTaken::Late);
+    EXPECT_EQ(arrival - resent.micros, 150'000 + 600 + 300 + 10'000'000);
 }
 
 TEST_F(PhonePressesTest, AnExchangeSlowerThanTenSecondsSaysNothing)
