@@ -15,10 +15,10 @@ enum class PanelState {
 struct PhonePanel
 {
     PanelState state = PanelState::Idle;
-    std::string elapsed;            // "#0.000", as the panel shows it (Stopped only)
-    std::string diff;               // the panel's lower line (Stopped only)
-    int place = 0;                  // after the results: 1 and on; 0 none
-    bool late = false;              // a press of the player's was taken late
+    std::string elapsed; // "#0.000", as the panel shows it (Stopped only)
+    std::string diff;    // the panel's lower line (Stopped only)
+    int place = 0;       // after the results: 1 and on; 0 none
+    bool late = false;   // a press of the player's was taken late
     bool ticking = false;           // the game's screen counts this running time up
     std::int64_t startedMicros = 0; // when the clock started, on the game's clock (Running only)
 
