@@ -1,7 +1,10 @@
 // The phones' server alone, and a phone that speaks its protocol, for the
 // network cases on the test network:
-//   serve PORT SECONDS: serves the room on every address, prints each press the
-//                       room hands on as "press PLAYER PHONE_MS", then exits
+//   serve PORT SECONDS: serves the room on every address, prints the game's
+//                       clock beside the machine's monotonic one as
+//                       "clock GAME_US MONOTONIC_US", then each press the room
+//                       hands on as "press PLAYER SEQ GAME_US TAKEN" (TAKEN 0
+//                       at its touch, 1 at it after a silence, 2 late), then exits
 //   phone HOST PORT LETTER COUNT: joins, takes the letter, presses COUNT times
 //                       (phone times 10, 20, ... ms), resending each until its
 //                       ack; prints the slowest ack, fails if one never came
@@ -49,8 +52,8 @@ public:
     void pressed(const PhonePress &press) override
     {
         std::lock_guard lock(m_mutex);
-        std::printf("press %d %u %lld\n", press.player, static_cast<unsigned>(press.seq),
-                    static_cast<long long>(press.micros));
+        std::printf("press %d %u %lld %d\n", press.player, static_cast<unsigned>(press.seq),
+                    static_cast<long long>(press.micros), static_cast<int>(press.taken));
         std::fflush(stdout);
     }
     void seatsChanged(const std::vector<PhoneSeat> &) override { }
@@ -67,6 +70,10 @@ int serve(int port, int seconds)
     PhoneServer server(PhoneServerSetup{"<!doctype html><title>phone</title>", kToken, &events, &clock,
                                         [&sessions] { return std::to_string(++sessions) + std::string(31, 's'); },
                                         PhoneServerLimits{}});
+    const std::int64_t game = clock.now();
+    const auto monotonic = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::printf("clock %lld %lld\n", static_cast<long long>(game), static_cast<long long>(monotonic.count()));
     std::printf("port %u\n", server.listen(static_cast<std::uint16_t>(port)));
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
