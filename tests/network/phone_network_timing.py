@@ -7,8 +7,8 @@ anew after 1.5 s without one), and presses.
 
 Usage: phone_network_timing.py HOST PORT LETTER SECONDS MODE [SKEW]
        phone_network_timing.py check WORK PHONE...   (the figures of a run)
-  honest  touches every 0.7 to 2.3 s and sends each press 0 to 110 ms after
-          its touch (Blink held a press up to 103 ms), stamped with the touch;
+  honest  touches every 0.7 to 2.3 s and sends each press 0 to 120 ms after
+          its touch (the page in Blink: up to 120 ms), stamped with the touch;
           a press refused "clock unknown" goes again after the next exchange,
           an unacknowledged one every second. Prints
           "touch LETTER SEQ TOUCH_US SENT_US".
@@ -121,7 +121,7 @@ def main():
             seq += 1
             if mode == "honest":
                 touched = time.monotonic()
-                time.sleep(rng.uniform(0, 0.11))
+                time.sleep(rng.uniform(0, 0.12))
                 with lock:
                     state["waiting"][seq] = phone_ms(touched)
                     send_press(seq)

@@ -70,8 +70,9 @@ struct LinkCase
 // An honest page on the link: it asks the game's clock as the page does (at
 // once on its answer it reports, and asks again 150 ms later over its first
 // ten exchanges, 250 ms after; a question unanswered for 1.5 s is asked
-// anew), and touches now and then, sending each press up to 110 ms after the
-// touch (Blink held a press up to 103 ms before it sent it). Every message
+// anew), and touches now and then, sending each press up to 120 ms after the
+// touch (the page in Blink sent a press up to 104 ms after its touch, 120 ms
+// with its CPU slowed 4 or 6 times). Every message
 // reaches the game in the order the link delivers them.
 class HonestLinkTest : public ::testing::TestWithParam<LinkCase>
 {
@@ -108,7 +109,7 @@ TEST_P(HonestLinkTest, EveryPressIsTakenAtItsTouch)
 
     // The touches: every 700 to 2300 ms from 10 s on, several in the stall.
     std::mt19937 random(3);
-    std::uniform_int_distribution<std::int64_t> gap(700'000, 2'300'000), hold(0, 110'000);
+    std::uniform_int_distribution<std::int64_t> gap(700'000, 2'300'000), hold(0, 120'000);
     std::vector<Touch> touches;
     for (std::int64_t at = kBegin + 10'000'000; at < kEnd - 5'000'000; at += gap(random))
         touches.push_back({at, at + hold(random), touches.size() + 1});
