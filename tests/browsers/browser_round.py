@@ -179,10 +179,8 @@ def main():
                 readings.append(((sent + back) / 2 - now, (back - sent) / 2))
             return min(readings, key=lambda r: r[1])
 
-        def ordinary_round(interval, what, during=None, across_reload=False, late=False):
-            """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval,
-            or, for a stop that reaches the game LATE (resent after its connection
-            dropped), a later time, marked late on the phone."""
+        def ordinary_round(interval, what, during=None, across_reload=False):
+            """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval."""
             click(PREPARE)
             wait_for("準備完了 on the phone", lambda: text("upper") == "準備完了", 10)
             start = touch()
@@ -203,11 +201,7 @@ def main():
                 after = page_zero()
                 want += after[0] - before[0]
                 allowed += before[1] + after[1] + 0.001
-            if late:
-                if got <= want + 0.5 or not text("late"):
-                    fail("%s: the panel shows %.3f (late mark %r) for touches %.4f s apart"
-                         % (what, got, text("late"), want))
-            elif abs(got - want) > allowed:
+            if abs(got - want) > allowed:
                 fail("%s: the panel shows %.3f for touches %.4f s apart (%s, %s)" % (what, got, want, start, stop))
             if start["type"] not in ("touch", "mouse", "pen"):
                 fail("a pointerdown of type %s" % start["type"])
@@ -261,9 +255,12 @@ def main():
                 print("ok: the connection dropped; the page shows " + driver.text("#status"))
                 # The stop is touched while the connection is down (in ordinary_round), and mended after.
                 threading_mend(proxy, 2.5)
-            # The stop acts once the page is back, at the earliest time its
-            # arrival explains, marked late: no claimed time reaches further back.
-            ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop, late=True)
+            # The stop acts once the page is back, at its touch: the game heard
+            # nothing from the phone meanwhile, which explains it (the host's
+            # panel is marked for it), and the phone says nothing late.
+            ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop)
+            if text("late"):
+                fail("the stop touched while the connection was down was taken late")
             wait_for("the page connected again", connected, 20)
 
             driver.evaluate(LEAVE)
