@@ -119,10 +119,10 @@ std::pair<std::int64_t, std::int64_t> PhonePresses::earliest(std::int64_t arriva
 std::int64_t PhonePresses::firstArrival(std::uint64_t seq, std::int64_t now)
 {
     const auto known
-        = std::find_if(m_refused.begin(), m_refused.end(), [seq](const auto &r) { return r.first == seq; });
+        = std::find_if(m_refused.begin(), m_refused.end(), [seq](const Refused &r) { return r.seq == seq; });
     if (known != m_refused.end())
-        return known->second;
-    m_refused.emplace_back(seq, now);
+        return known->firstArrival;
+    m_refused.push_back({seq, now, 0});
     if (m_refused.size() > kRefusedKept)
         m_refused.pop_front();
     return now;
@@ -130,7 +130,7 @@ std::int64_t PhonePresses::firstArrival(std::uint64_t seq, std::int64_t now)
 
 void PhonePresses::settled(std::uint64_t seq)
 {
-    std::erase_if(m_refused, [seq](const auto &r) { return r.first == seq; });
+    std::erase_if(m_refused, [seq](const Refused &r) { return r.seq == seq; });
 }
 
 void PhonePresses::started(std::uint64_t seq)
@@ -144,6 +144,21 @@ PhonePresses::Decision PhonePresses::decide(const PressMessage &press, std::int6
 {
     // Kept until the press is settled, in case the clock is unknown now.
     const std::int64_t arrival = firstArrival(press.seq, now);
+    const bool earlierWaits = std::any_of(m_refused.begin(), m_refused.end(), [&](const Refused &r) {
+        return r.seq < press.seq && r.lastRefused > m_lastReportAt;
+    });
+    const Decision decision = earlierWaits ? Decision{Verdict::ClockUnknown} : judge(press, arrival, now);
+    if (decision.verdict == Verdict::ClockUnknown) {
+        for (Refused &r : m_refused) {
+            if (r.seq == press.seq)
+                r.lastRefused = now;
+        }
+    }
+    return decision;
+}
+
+PhonePresses::Decision PhonePresses::judge(const PressMessage &press, std::int64_t arrival, std::int64_t now)
+{
     PhoneClock &phone = clock();
     if (!phone.estimator.ready())
         return {Verdict::ClockUnknown};

@@ -36,7 +36,10 @@
 //
 // A press refused while the clock is unknown keeps its first arrival: once
 // an exchange vouches for the clock, its resend is judged as the first
-// arrival would have been.
+// arrival would have been. Presses are answered in their order: while an
+// earlier press waits, refused since the last exchange, a later one waits
+// too (the page sends its waiting presses again, in order, as soon as its
+// next exchange is in).
 class PhonePresses
 {
 public:
@@ -138,6 +141,7 @@ private:
     // The earliest time the press's arrival explains, and how.
     std::pair<std::int64_t, std::int64_t> earliest(std::int64_t arrival, std::int64_t now) const;
     std::int64_t firstArrival(std::uint64_t seq, std::int64_t now);
+    Decision judge(const PressMessage &press, std::int64_t arrival, std::int64_t now);
 
     std::deque<PhoneClock> m_clocks; // the one in use first
     std::uint64_t m_nextEpoch = 0;
@@ -149,5 +153,11 @@ private:
     std::deque<Silence> m_silences;
     std::deque<Anchor> m_taken; // the last few, until the rules say what they did
     std::optional<Anchor> m_anchor;
-    std::deque<std::pair<std::uint64_t, std::int64_t>> m_refused; // seq, first arrival
+    struct Refused
+    {
+        std::uint64_t seq = 0;
+        std::int64_t firstArrival = 0;
+        std::int64_t lastRefused = 0;
+    };
+    std::deque<Refused> m_refused;
 };

@@ -377,6 +377,7 @@ TEST_F(PhonePressesTest, APressFromTheFutureIsNoTouch)
     EXPECT_EQ(presses.decide({1, 2, 1, ahead1s}, now).verdict, Verdict::FromTheFuture);
     EXPECT_EQ(presses.decide({1, 3, 1, ahead900ms}, now).verdict, Verdict::ClockUnknown)
         << "within a second: a clock that stepped, which the exchange's estimate does not yet show";
+    exchange(5, 5);
     EXPECT_EQ(press(4, 20).verdict, Verdict::Taken);
 }
 
@@ -398,6 +399,30 @@ TEST_F(PhonePressesTest, APressRefusedForAnUnknownClockKeepsItsTouch)
     // Settled, it is forgotten: a press of that number again is judged at its own arrival.
     play(20, 20);
     EXPECT_EQ(presses.decide({1, 1, 1, phone.ms(touch)}, now).taken, PressTaken::Late);
+}
+
+// Presses are answered in their order: a later press waits while an earlier
+// one waits for the clock, until the next exchange, after which the page
+// sends them again in order.
+TEST_F(PhonePressesTest, ALaterPressWaitsForAnEarlierOneRefused)
+{
+    play(20, 20);
+    advance(2000); // a stall: nothing heard
+    presses.heard(now);
+    const double stalled = phone.ms(now - 1'500'000), after = phone.ms(now - 30'000);
+    EXPECT_EQ(presses.decide({1, 1, 1, stalled}, now).verdict, Verdict::ClockUnknown);
+    EXPECT_EQ(presses.decide({1, 2, 1, after}, now).verdict, Verdict::ClockUnknown) << "behind the first";
+    exchange(20, 20);
+    presses.heard(now);
+    EXPECT_EQ(presses.decide({1, 1, 1, stalled}, now).taken, PressTaken::AfterSilence);
+    EXPECT_EQ(presses.decide({1, 2, 1, after}, now).taken, PressTaken::AtTouch);
+    // A waiting press the page never sends again holds up no press after the next exchange.
+    advance(3000);
+    presses.heard(now);
+    EXPECT_EQ(presses.decide({1, 3, 1, phone.ms(now - 2'900'000)}, now).verdict, Verdict::ClockUnknown);
+    exchange(20, 20);
+    presses.heard(now);
+    EXPECT_EQ(presses.decide({1, 4, 1, phone.ms(now - 20'000)}, now).verdict, Verdict::Taken);
 }
 
 // A player's press after the one that started its clock is timed from that

@@ -568,7 +568,8 @@ TEST_P(BadMessageTest, IsRefusedAndChangesNothing)
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(logged.back().find(GetParam().error), std::string::npos) << logged.back();
     EXPECT_NE(logged.back().find(GetParam().logged), std::string::npos) << logged.back();
-    // The next press acts after it.
+    // The next press acts after it (after the next exchange, for one that waits for the clock).
+    exchange(1);
     say(1, press("B", 3, phoneNowMs()));
     EXPECT_EQ(events.presses.size(), 2u);
 }
