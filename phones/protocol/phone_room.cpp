@@ -3,8 +3,6 @@
 #include "clock.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 
