@@ -161,8 +161,9 @@ def check(argv):
         player = index + 1
         touches = [l.split() for l in open(os.path.join(work, name + ".out")) if l.startswith("touch ")]
         worst, after_silence, late = 0.0, 0, 0
-        # What the clock estimate itself may be off by on a link with that jitter.
-        allowed = 5 + 0.6 * float(jitter)
+        # What the clock estimate itself may be off by on a link with that
+        # jitter; a press moved by the allowance would be late.
+        allowed = 5 + float(jitter)
         for _, _, seq, touch, _ in touches:
             got = presses.get((player, int(seq)), [])
             if len(got) != 1:

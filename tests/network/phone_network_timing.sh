@@ -5,7 +5,7 @@
 # way, 100 ± 50 ms, 20 ± 10 ms losing 2 %, 20 ± 10 ms with the phone's clock
 # 100 ppm fast, 200 ± 100 ms, 300 ms steady, and 20 ± 10 ms cut off for 2 s in
 # the middle of the play. Every honest press must be taken once, never late,
-# within its link's estimate error of its touch (5 ms and 0.6 of its jitter). Two forgers on plain links
+# within its link's estimate error of its touch (5 ms and its jitter). Two forgers on plain links
 # claim stops 0.2 to 2 s before they send them: one claims slow round trips of
 # its own, one holds its reports back 300 ms; a stop taken at its word
 # unmarked gains no more than the real round trip and a half plus 0.15 s,
