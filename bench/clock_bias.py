@@ -5,7 +5,7 @@ chromium, their clocks 100 ppm fast, touches at known instants), with the sign
 of each touch's mapping error kept, so that a bias shows as a mean and is not
 folded into a percentile of absolute errors. Every clock exchange the pages
 report to the game is recorded as well (a script added to every page sees the
-"clocked" messages they send), and written with each touch's phone time, true
+"clocked" messages they send), and written with each touch's number, true
 instant and mapping to DUMP, for bench/clock_replay to replay offline through
 the estimate.
 
@@ -72,8 +72,7 @@ def main():
     for line in open(host_log):
         parts = line.split()
         if parts and parts[0] == "press":
-            presses.setdefault(letters[int(parts[1]) - 1], []).append(
-                (float(parts[2]), int(parts[3]), int(parts[4]), float(parts[5])))
+            presses.setdefault(letters[int(parts[1]) - 1], []).append((int(parts[2]), int(parts[3])))
     signed, elapsed, out = [], [], {}
     lost = 0
     for letter in letters:
@@ -84,7 +83,7 @@ def main():
             signed.append((got[k][1] / 1e6 - true[k]) * 1000)
             rows.append([got[k][0], round(true[k] * 1e6), got[k][1]])
             if k % 2 == 1:
-                elapsed.append(abs((got[k][2] - got[k - 1][2]) / 1e6 - (true[k] - true[k - 1])) * 1000)
+                elapsed.append(abs((got[k][1] - got[k - 1][1]) / 1e6 - (true[k] - true[k - 1])) * 1000)
         out[letter] = {"exchanges": json.loads(reports.get(letter) or "[]"), "touches": rows}
     with open(dump, "w") as file:
         json.dump(out, file)

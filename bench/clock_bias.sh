@@ -31,7 +31,7 @@ run_case() { # NAME [DELAY] [LOSS]
         testnet_host game 1
         testnet_host phone 2 "${2:-}"
         [ -n "${3:-}" ] && testnet_loss phone "$3"
-        ZUNPOKO_PHONE_PAGE=$root/phones/page/phone.html testnet_in game \
+        ZUNPOKO_PHONE_PAGE=$root/phones/page/phone.html ZUNPOKO_TIMING_MAPPED=1 testnet_in game \
             timeout $((seconds + warm + 120)) "$host_program" 8765 $((seconds + warm + 100)) >"$log" &
         for _ in $(seq 100); do grep -q '^port ' "$log" && break; sleep 0.1; done
         if [ -n "${CLOCK_CAPTURE:-}" ]; then

@@ -114,7 +114,7 @@ def main():
     for line in open(host_log):
         parts = line.split()
         if parts and parts[0] == "press":
-            presses.setdefault(letters[int(parts[1]) - 1], []).append(int(parts[4]))
+            presses.setdefault(letters[int(parts[1]) - 1], []).append(int(parts[3]))
     page_errors, host_errors = [], []
     lost = 0
     for letter in letters:

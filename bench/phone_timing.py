@@ -6,9 +6,9 @@ start and stop pairs at known instants, spans drawn from 0.5 to 30 s, for
 SECONDS, beginning WARM seconds after the pages joined (default 60: guests join
 before the host starts the first round); then the game side's log
 (zunpoko_phone_timing_host's output) is read and every figure is against the
-true intervals between the touches. Beside each touch's mapping error stands
-its bound, half the quickest round trip plus the drift allowance times the
-time from it, and how many errors exceed their bound.
+true intervals between the touches: each start's mapping error (a stop is
+timed from its start), each span's error, and how the presses were taken (at
+their touch, at it after a silence, or late).
 
 Usage: phone_timing.py URL PHONES SECONDS HOST_LOG [WARM]   (prints one JSON line)
 """
@@ -94,22 +94,21 @@ def main():
     for line in open(host_log):
         parts = line.split()
         if parts and parts[0] == "press":
-            presses.setdefault(letters[int(parts[1]) - 1], []).append(
-                (float(parts[2]), int(parts[3]), int(parts[4]), float(parts[5])))
-    elapsed_errors, mapped_errors, bounds, spans = [], [], [], []
-    beyond_bound = 0
+            presses.setdefault(letters[int(parts[1]) - 1], []).append((int(parts[2]), int(parts[3]), int(parts[4])))
+    elapsed_errors, mapped_errors, spans = [], [], []
+    taken = [0, 0, 0]
     lost = 0
     for letter in letters:
         true, got = touches[letter], presses.get(letter, [])
         lost += len(true) - len(got)
         for k in range(min(len(true), len(got))):
-            mapped_errors.append(abs(got[k][1] / 1e6 - true[k]) * 1000)
-            bounds.append(got[k][3] / 1000)
-            beyond_bound += mapped_errors[-1] > bounds[-1]
-            if k % 2 == 1:
+            taken[got[k][2]] += 1
+            if k % 2 == 0:
+                mapped_errors.append(abs(got[k][1] / 1e6 - true[k]) * 1000)
+            else:
                 span = true[k] - true[k - 1]
                 spans.append(span)
-                elapsed_errors.append(abs((got[k][2] - got[k - 1][2]) / 1e6 - span) * 1000)
+                elapsed_errors.append(abs((got[k][1] - got[k - 1][1]) / 1e6 - span) * 1000)
     print(json.dumps({
         "phones": count, "touches": sum(map(len, touches.values())), "lost_or_extra": lost,
         "spans": len(spans), "longest_span_s": round(max(spans), 1) if spans else None,
@@ -117,8 +116,7 @@ def main():
                              "max": max(elapsed_errors) if elapsed_errors else None},
         "mapped_error_ms": {"p50": percentile(mapped_errors, 50), "p99": percentile(mapped_errors, 99),
                             "max": max(mapped_errors) if mapped_errors else None},
-        "bound_ms": {"p50": percentile(bounds, 50), "p99": percentile(bounds, 99)},
-        "beyond_bound": beyond_bound,
+        "taken": {"at_touch": taken[0], "after_silence": taken[1], "late": taken[2]},
     }))
 
 

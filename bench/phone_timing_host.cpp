@@ -1,15 +1,15 @@
 // The game's side of the phone timing benchmark: the phones' server with the
-// room and the game thread's press timing (PhonePresses), as the game runs
-// them, on the machine's monotonic clock, which the benchmark's browser
-// shares. Each phone's odd presses start its clock, its even ones stop it.
-// Prints one line a press: "press PLAYER PHONE_MS MAPPED_US TIMED_US BOUND_US",
-// where MAPPED_US is the touch mapped through the clock estimate, TIMED_US the
-// time the rules are handed (a stop's is timed from its start by the phone's
-// own clock, rate-corrected) and BOUND_US what the exchanges say of the
-// mapping's error.
+// room, which times the presses as the game has it do, on the machine's
+// monotonic clock, which the benchmark's browser shares. Each phone's odd
+// presses start its clock, its even ones stop it, and the room is told so.
+// Prints one line a press: "press PLAYER SEQ TIMED_US TAKEN", where TIMED_US
+// is the time the rules are handed (a start's is the touch mapped through the
+// clock estimate, a stop's is timed from its start by the phone's own clock,
+// rate-corrected) and TAKEN how it was taken: 0 at its touch, 1 at its touch
+// after a silence, 2 late. With ZUNPOKO_TIMING_MAPPED set, no start is told,
+// and every press is its touch mapped through the clock estimate.
 // Usage: zunpoko_phone_timing_host PORT SECONDS
 #include "clock.h"
-#include "phone_presses.h"
 #include "phone_server.h"
 
 #include <array>
@@ -39,27 +39,22 @@ public:
 class TimingEvents final : public PhoneRoomEvents
 {
 public:
-    explicit TimingEvents(Clock &clock)
-        : m_presses(clock)
-    {
-    }
+    void setServer(PhoneServer &server) { m_server = std::getenv("ZUNPOKO_TIMING_MAPPED") ? nullptr : &server; }
     void pressed(const PhonePress &press) override
     {
-        std::lock_guard lock(m_mutex);
-        const auto time = m_presses.timeOf(press);
-        if (!time)
-            return;
-        if (++m_count[press.player] % 2 == 1)
-            m_presses.started(press, time->micros);
-        std::printf("press %d %.3f %lld %lld %.0f\n", press.player, press.phoneMs,
-                    static_cast<long long>(press.gameMicros), static_cast<long long>(time->micros), press.boundMicros);
+        // On the server's thread, as the room hands each press on.
+        if (++m_count[press.player] % 2 == 1 && m_server) {
+            m_server->post(
+                [press](PhoneRoom &room) { room.pressDone(press.player, press.seq, PressResult::Started, true); });
+        }
+        std::printf("press %d %llu %lld %d\n", press.player, static_cast<unsigned long long>(press.seq),
+                    static_cast<long long>(press.micros), static_cast<int>(press.taken));
         std::fflush(stdout);
     }
     void seatsChanged(const std::vector<PhoneSeat> &) override { }
 
 private:
-    std::mutex m_mutex;
-    PhonePresses m_presses;
+    PhoneServer *m_server = nullptr;
     std::array<int, 27> m_count{};
 };
 
@@ -72,7 +67,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     MonotonicMicros clock;
-    TimingEvents events(clock);
+    TimingEvents events;
     int sessions = 0;
     std::string page;
     if (const char *path = std::getenv("ZUNPOKO_PHONE_PAGE")) {
@@ -86,6 +81,7 @@ int main(int argc, char *argv[])
     PhoneServer server(PhoneServerSetup{page, kToken, &events, &clock,
                                         [&sessions] { return std::to_string(++sessions) + std::string(31, 's'); },
                                         PhoneServerLimits{}});
+    events.setServer(server);
     std::printf("port %u\n", server.listen(static_cast<std::uint16_t>(std::atoi(argv[1]))));
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[2])));

@@ -134,10 +134,10 @@ void MainWindow::showPlayedFromPhone(int player, bool fromPhone)
         static_cast<PanelFrame *>(m_widgets.panels[player])->setPlayedFromPhone(fromPhone);
 }
 
-void MainWindow::showTakenLate(int player, bool late)
+void MainWindow::showTakenLate(int player, PressTaken taken)
 {
     if (player >= 1 && player <= kPlayerCount)
-        static_cast<PanelFrame *>(m_widgets.panels[player])->setTakenLate(late);
+        static_cast<PanelFrame *>(m_widgets.panels[player])->setTakenLate(taken);
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)

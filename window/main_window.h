@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_widgets.h"
+#include "press_taken.h"
 
 #include <QWidget>
 
@@ -37,10 +38,10 @@ public:
     // event's timestamp: a letter is its player's press.
     void keyDown(int keyCode, quint64 timestamp);
 
-    // Marks a panel as played from a phone, and whether a press of its was
-    // taken later than its touch; neither mark moves a control.
+    // Marks a panel as played from a phone, and how a press of its was
+    // timed when not plainly at its touch; neither mark moves a control.
     void showPlayedFromPhone(int player, bool fromPhone);
-    void showTakenLate(int player, bool late);
+    void showTakenLate(int player, PressTaken taken);
 
     // Sounds the system beep; the target box's filter and a refused target use it.
     void beep();

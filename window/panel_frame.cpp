@@ -29,11 +29,11 @@ void PanelFrame::setPlayedFromPhone(bool fromPhone)
     markChanged();
 }
 
-void PanelFrame::setTakenLate(bool late)
+void PanelFrame::setTakenLate(PressTaken taken)
 {
-    if (late == m_late)
+    if (taken == m_taken)
         return;
-    m_late = late;
+    m_taken = taken;
     markChanged();
 }
 
@@ -42,8 +42,10 @@ QString PanelFrame::mark() const
     QString text;
     if (m_fromPhone)
         text += window_texts::kPhoneMark;
-    if (m_late)
+    if (m_taken == PressTaken::Late)
         text += window_texts::kLateMark;
+    else if (m_taken == PressTaken::AfterSilence)
+        text += window_texts::kSilenceMark;
     return text;
 }
 
@@ -52,8 +54,10 @@ void PanelFrame::markChanged()
     QStringList tips;
     if (m_fromPhone)
         tips.append(window_texts::kPhoneTip);
-    if (m_late)
+    if (m_taken == PressTaken::Late)
         tips.append(window_texts::kLateTip);
+    else if (m_taken == PressTaken::AfterSilence)
+        tips.append(window_texts::kSilenceTip);
     setToolTip(tips.join(QLatin1Char('\n')));
     setAccessibleDescription(toolTip());
     update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "press_taken.h"
+
 #include <QGroupBox>
 
 // A player's panel: one flat colour over the whole of it, an etched border
@@ -16,10 +18,11 @@ public:
     PanelFrame(const QString &letter, int linesTop, QWidget *parent = nullptr);
 
     // A small mark in the border's top edge, at the right, clear of the
-    // letter and of the lines: the panel is played from a phone, and a press
-    // of its was taken later than its touch. The tooltip says what it means.
+    // letter and of the lines: the panel is played from a phone, and how a
+    // press of its was timed when not plainly at its touch. The tooltip says
+    // what it means.
     void setPlayedFromPhone(bool fromPhone);
-    void setTakenLate(bool late);
+    void setTakenLate(PressTaken taken);
     QString mark() const;
 
 protected:
@@ -30,5 +33,5 @@ private:
 
     int m_linesTop;
     bool m_fromPhone = false;
-    bool m_late = false;
+    PressTaken m_taken = PressTaken::AtTouch;
 };

@@ -18,5 +18,8 @@ inline const QString kPhoneMark = QStringLiteral("スマホ");
 inline const QString kLateMark = QStringLiteral("遅");
 inline const QString kPhoneTip = QStringLiteral("スマホで参加中");
 inline const QString kLateTip = QStringLiteral("遅れて届いた押下を、届いた時刻から言える最も早い時刻で受け付けました");
+inline const QString kSilenceMark = QStringLiteral("断");
+inline const QString kSilenceTip
+    = QStringLiteral("スマホからの通信が途絶えていた間の押下を、スマホが告げた押した時刻で受け付けました");
 
 } // namespace window_texts

@@ -13,6 +13,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kSessionChars = 32;
+// A refusal repeats the refused message's type only when it is one's length at most.
+constexpr std::size_t kMaxTypeChars = 16;
 
 std::optional<double> phoneTime(const json &object, const char *key)
 {
@@ -64,33 +66,33 @@ PhoneMessage parseObject(const json &object)
 {
     const auto type = object.find("type");
     if (type == object.end() || !type->is_string())
-        return BadMessage{"no type"};
+        return BadMessage{"no type", {}, {}};
     const auto &name = type->get_ref<const std::string &>();
 
     if (name == "hello") {
         HelloMessage hello;
         if (const auto session = object.find("session"); session != object.end() && !session->is_null()) {
             if (!session->is_string() || session->get_ref<const std::string &>().size() != kSessionChars)
-                return BadMessage{"bad session"};
+                return BadMessage{"bad session", {}, {}};
             hello.session = session->get<std::string>();
         }
         // The page's clock origin, in milliseconds since 1970: only compared.
         const auto origin = object.find("clock");
         if (origin == object.end() || !origin->is_number() || !std::isfinite(origin->get<double>()))
-            return BadMessage{"bad clock"};
+            return BadMessage{"bad clock", {}, {}};
         hello.clockOrigin = origin->get<double>();
         return hello;
     }
     if (name == "pick") {
         const auto n = player(object);
         if (!n)
-            return BadMessage{"bad letter"};
+            return BadMessage{"bad letter", {}, {}};
         return PickMessage{*n};
     }
     if (name == "clock") {
         const auto sent = phoneTime(object, "t0");
         if (!sent)
-            return BadMessage{"bad time"};
+            return BadMessage{"bad time", {}, {}};
         return ClockRequestMessage{*sent};
     }
     if (name == "clocked") {
@@ -98,7 +100,7 @@ PhoneMessage parseObject(const json &object)
         const auto received = phoneTime(object, "t3");
         const auto game = gameTime(object, "g");
         if (!sent || !received || !game)
-            return BadMessage{"bad time"};
+            return BadMessage{"bad time", {}, {}};
         return ClockReportMessage{*sent, *game, *received};
     }
     if (name == "press") {
@@ -107,14 +109,14 @@ PhoneMessage parseObject(const json &object)
         const auto round = count(object, "round");
         const auto at = phoneTime(object, "t");
         if (!n)
-            return BadMessage{"bad letter"};
+            return BadMessage{"bad letter", {}, {}};
         if (!seq || *seq == 0 || !round || !at)
-            return BadMessage{"bad press"};
+            return BadMessage{"bad press", {}, {}};
         return PressMessage{*n, *seq, *round, *at};
     }
     if (name == "leave")
         return LeaveMessage{};
-    return BadMessage{"unknown type"};
+    return BadMessage{"unknown type", {}, {}};
 }
 
 // Nothing the game sends can throw on the server's thread, whatever a text holds.
@@ -200,13 +202,36 @@ const char *leftReasonText(LeftReason reason)
 PhoneMessage parsePhoneMessage(std::string_view text)
 {
     if (text.size() > kMaxPhoneMessageBytes)
-        return BadMessage{"too large"};
+        return BadMessage{"too large", {}, {}};
     const json parsed = json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded())
-        return BadMessage{"not JSON"};
+        return BadMessage{"not JSON", {}, {}};
     if (!parsed.is_object())
-        return BadMessage{"not an object"};
-    return parseObject(parsed);
+        return BadMessage{"not an object", {}, {}};
+    PhoneMessage message = parseObject(parsed);
+    // A refusal names what it refuses, so that the page never guesses.
+    if (auto *bad = std::get_if<BadMessage>(&message)) {
+        if (const auto type = parsed.find("type");
+            type != parsed.end() && type->is_string() && type->get_ref<const std::string &>().size() <= kMaxTypeChars)
+            bad->type = type->get<std::string>();
+        bad->seq = count(parsed, "seq");
+    }
+    return message;
+}
+
+std::string messageType(const PhoneMessage &message)
+{
+    struct Names
+    {
+        std::string operator()(const BadMessage &bad) const { return bad.type; }
+        std::string operator()(const HelloMessage &) const { return "hello"; }
+        std::string operator()(const PickMessage &) const { return "pick"; }
+        std::string operator()(const ClockRequestMessage &) const { return "clock"; }
+        std::string operator()(const ClockReportMessage &) const { return "clocked"; }
+        std::string operator()(const PressMessage &) const { return "press"; }
+        std::string operator()(const LeaveMessage &) const { return "leave"; }
+    };
+    return std::visit(Names{}, message);
 }
 
 std::string_view phoneErrorText(PhoneError error)
@@ -301,7 +326,12 @@ std::string encodeDone(std::uint64_t seq, PressResult result)
     return text(json{{"type", "done"}, {"seq", seq}, {"result", pressResultText(result)}});
 }
 
-std::string encodeError(PhoneError error)
+std::string encodeError(PhoneError error, std::string_view of, std::optional<std::uint64_t> seq)
 {
-    return text(json{{"type", "error"}, {"error", phoneErrorText(error)}});
+    json message{{"type", "error"}, {"error", phoneErrorText(error)}};
+    if (!of.empty())
+        message["of"] = of;
+    if (seq)
+        message["seq"] = *seq;
+    return text(message);
 }

@@ -68,16 +68,21 @@ struct LeaveMessage
 {
 };
 
-// Why a message was refused, for the log; the phone is told "bad message".
+// Why a message was refused, for the log; the phone is told "bad message",
+// with the message's type and number where it names them.
 struct BadMessage
 {
     std::string reason;
+    std::string type;
+    std::optional<std::uint64_t> seq;
 };
 
 using PhoneMessage = std::variant<BadMessage, HelloMessage, PickMessage, ClockRequestMessage, ClockReportMessage,
                                   PressMessage, LeaveMessage>;
 
 PhoneMessage parsePhoneMessage(std::string_view text);
+// The message's "type", as the phone sent it; empty when it named none.
+std::string messageType(const PhoneMessage &message);
 
 // What the game tells a phone that it refused.
 enum class PhoneError {
@@ -113,4 +118,5 @@ std::string encodePhase(std::uint64_t round, const RoundPhase &phase);
 std::string encodeClock(double sentMs, std::int64_t gameMicros);
 std::string encodeAck(std::uint64_t seq);
 std::string encodeDone(std::uint64_t seq, PressResult result);
-std::string encodeError(PhoneError error);
+// of, seq: the refused message's type and, for a press, its number.
+std::string encodeError(PhoneError error, std::string_view of = {}, std::optional<std::uint64_t> seq = {});

@@ -3,14 +3,8 @@
 #include "clock.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
-
-// Clocks of other origins a session keeps: two tabs of one phone taking the
-// session in turn each find their estimate again.
-constexpr std::size_t kClocksKept = 2;
 
 std::string connectionText(ConnectionId connection)
 {
@@ -19,46 +13,6 @@ std::string connectionText(ConnectionId connection)
 
 } // namespace
 
-// One page clock of a phone, named by its origin, and what its exchanges say.
-struct PhoneRoom::PhoneClock
-{
-    struct Trip
-    {
-        std::int64_t atMicros = 0; // when its report came
-        double micros = 0;
-    };
-
-    double origin = 0;
-    std::uint64_t epoch = 0;
-    ClockEstimator estimator;
-    std::deque<Trip> trips; // those of the allowance's span
-    double quickestMicros = std::numeric_limits<double>::infinity();
-    double lastPhoneMs = 0; // a time the estimate is known at
-
-    double linkMicros(std::int64_t now) const
-    {
-        double slowest = 0;
-        std::size_t recent = 0;
-        for (const Trip &trip : trips) {
-            if (now - trip.atMicros <= kAllowanceSpanMicros) {
-                slowest = std::max(slowest, trip.micros);
-                ++recent;
-            }
-        }
-        return recent >= kFewExchanges ? slowest : quickestMicros;
-    }
-
-    // The phone's time whose mapping is gameMicros: the mapping is a line, or
-    // nearly, so a few steps along its rate find it to the microsecond.
-    double toPhone(std::int64_t gameMicros) const
-    {
-        double phoneMs = lastPhoneMs;
-        for (int step = 0; step < 3; ++step)
-            phoneMs += static_cast<double>(gameMicros - estimator.toGame(phoneMs)) / 1000.0 / estimator.rate();
-        return phoneMs;
-    }
-};
-
 struct PhoneRoom::Session
 {
     std::string id;
@@ -66,32 +20,8 @@ struct PhoneRoom::Session
     std::optional<ConnectionId> connection; // none while the phone is away
     std::int64_t awaySince = 0;
     std::int64_t lastHeard = 0;
-    std::uint64_t acked = 0;       // the last press answered for good
-    std::deque<PhoneClock> clocks; // the one in use first
-    std::uint64_t nextEpoch = 0;
-    std::optional<ClockExchange> pending; // the game's answer to the last request, awaiting its report
-
-    PhoneClock &clock() { return clocks.front(); }
-    const PhoneClock &clock() const { return clocks.front(); }
-
-    // Takes up the clock of that origin, kept or new.
-    void useClock(double origin)
-    {
-        pending.reset();
-        const auto kept
-            = std::find_if(clocks.begin(), clocks.end(), [origin](const PhoneClock &c) { return c.origin == origin; });
-        if (kept != clocks.end()) {
-            PhoneClock found = std::move(*kept);
-            clocks.erase(kept);
-            clocks.push_front(std::move(found));
-            return;
-        }
-        clocks.push_front(PhoneClock{});
-        clocks.front().origin = origin;
-        clocks.front().epoch = nextEpoch++;
-        if (clocks.size() > kClocksKept)
-            clocks.pop_back();
-    }
+    std::uint64_t acked = 0; // the last press answered for good
+    PhonePresses presses;
 };
 
 PhoneRoom::PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Clock &clock,
@@ -157,9 +87,17 @@ void PhoneRoom::received(ConnectionId connection, std::string_view text)
         return;
     }
     Session *session = sessionOf(connection);
-    if (session)
+    if (session) {
         session->lastHeard = m_clock.now();
+        session->presses.heard(session->lastHeard);
+    }
     const PhoneMessage message = parsePhoneMessage(text);
+    m_handlingType = messageType(message);
+    m_handlingSeq.reset();
+    if (const auto *bad = std::get_if<BadMessage>(&message))
+        m_handlingSeq = bad->seq;
+    else if (const auto *pressed = std::get_if<PressMessage>(&message))
+        m_handlingSeq = pressed->seq;
     if (const auto *bad = std::get_if<BadMessage>(&message)) {
         refuse(connection, PhoneError::BadMessage, bad->reason);
         return;
@@ -202,7 +140,7 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
             m_transport.close(old);
             log(connectionText(old) + "closed: connection " + std::to_string(connection) + " took its session");
         }
-        session->useClock(message.clockOrigin);
+        session->presses.useClock(message.clockOrigin);
     } else {
         const auto gone = std::find_if(m_gone.begin(), m_gone.end(),
                                        [&](const auto &entry) { return entry.first == message.session; });
@@ -216,12 +154,13 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
         }
         auto fresh = std::make_unique<Session>();
         fresh->id = m_newSessionId();
-        fresh->useClock(message.clockOrigin);
+        fresh->presses.useClock(message.clockOrigin);
         session = fresh.get();
         m_sessions[fresh->id] = std::move(fresh);
     }
     session->connection = connection;
     session->lastHeard = m_clock.now();
+    session->presses.heard(session->lastHeard);
     m_connections[connection] = session->id;
 
     m_transport.send(connection, encodeWelcome(session->id, session->acked, m_round, session->player));
@@ -274,41 +213,28 @@ void PhoneRoom::pick(Session &session, const PickMessage &message)
 
 void PhoneRoom::clockRequest(Session &session, const ClockRequestMessage &message)
 {
-    session.pending = ClockExchange{message.sentMs, m_clock.now(), 0};
-    m_transport.send(*session.connection, encodeClock(message.sentMs, session.pending->gameMicros));
+    const std::int64_t answered = session.presses.answer(message.sentMs, m_clock.now());
+    m_transport.send(*session.connection, encodeClock(message.sentMs, answered));
 }
 
 void PhoneRoom::clockReport(Session &session, const ClockReportMessage &message)
 {
-    // Only the answer the game gave last counts, once.
-    const bool matches = session.pending && session.pending->sentMs == message.sentMs
-                         && session.pending->gameMicros == message.gameMicros;
-    if (!matches || message.receivedMs < message.sentMs || message.receivedMs - message.sentMs > kMaxRoundTripMs) {
-        refuse(*session.connection, PhoneError::OutOfOrder, "a clock report of no answer");
-        return;
-    }
-    PhoneClock &clock = session.clock();
-    const std::uint64_t estimate = clock.estimator.epoch();
-    clock.estimator.add({message.sentMs, message.gameMicros, message.receivedMs});
-    if (clock.estimator.epoch() != estimate) {
-        // The phone's clock stood still (the phone slept) or stepped: presses
-        // on either side of that share no clock, so none is timed from another.
-        clock.epoch = session.nextEpoch++;
+    switch (session.presses.report(message, m_clock.now())) {
+    case PhonePresses::Report::Refused:
+        refuse(*session.connection, PhoneError::OutOfOrder, "a clock report of no answer, or of a slow one");
+        break;
+    case PhonePresses::Report::Restarted:
         log("a phone's clock no longer fits its exchanges: its estimate starts afresh");
+        break;
+    case PhonePresses::Report::Counted:
+        break;
     }
-    clock.lastPhoneMs = message.receivedMs;
-    const std::int64_t now = m_clock.now();
-    const double trip = (message.receivedMs - message.sentMs) * 1000.0;
-    clock.trips.push_back({now, trip});
-    while (now - clock.trips.front().atMicros > kAllowanceSpanMicros)
-        clock.trips.pop_front();
-    clock.quickestMicros = std::min(clock.quickestMicros, trip);
-    session.pending.reset();
 }
 
 void PhoneRoom::settle(Session &session, std::uint64_t seq, PhoneError error)
 {
     session.acked = seq;
+    session.presses.settled(seq);
     refuse(*session.connection, error, "press " + std::to_string(seq));
     m_transport.send(*session.connection, encodeAck(seq));
 }
@@ -328,6 +254,7 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
     }
     if (message.round < m_round) {
         session.acked = message.seq;
+        session.presses.settled(message.seq);
         m_transport.send(connection, encodeAck(message.seq));
         m_transport.send(connection, encodeDone(message.seq, PressResult::Ignored));
         return;
@@ -336,42 +263,22 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
         settle(session, message.seq, PhoneError::OutOfOrder);
         return;
     }
-    const PhoneClock &clock = session.clock();
-    if (!clock.estimator.ready()) {
-        refuse(connection, PhoneError::ClockUnknown); // resent once the clock is known
+    const PhonePresses::Decision decision = session.presses.decide(message, m_clock.now());
+    switch (decision.verdict) {
+    case PhonePresses::Verdict::ClockUnknown:
+        refuse(connection, PhoneError::ClockUnknown); // sent again once an exchange vouches for the clock
         return;
-    }
-    const std::int64_t now = m_clock.now();
-    // A clock that stepped forward since the last exchange maps beyond what
-    // its arrival allows; the next exchange restarts the estimate, and the
-    // page sends the press again.
-    if (!clock.estimator.fitsArrival(message.phoneMs, now)) {
-        refuse(connection, PhoneError::ClockUnknown);
-        return;
-    }
-    std::int64_t at = clock.estimator.toGame(message.phoneMs);
-    if (at > now + kFutureToleranceMicros) {
+    case PhonePresses::Verdict::FromTheFuture:
         settle(session, message.seq, PhoneError::PressFromTheFuture);
         return;
-    }
-    // The touch came before its message: a mapping past now is the estimate's error.
-    at = std::max<std::int64_t>(std::min(at, now), 2);
-    const double bound = clock.estimator.boundMicros(message.phoneMs);
-    const double allowance = std::min(clock.linkMicros(now) + bound, kMaxLinkMicros) + kPressMarginMicros;
-    const std::int64_t earliest = std::max<std::int64_t>(now - std::llround(allowance), 2);
-    // Mapped too early and not exchanged since: the phone may have slept with
-    // its clock standing still. Once an exchange has confirmed or restarted
-    // the estimate, the resent press maps as the clock now is.
-    if (at < earliest && !clock.estimator.exchangedSince(message.phoneMs)) {
-        refuse(connection, PhoneError::ClockUnknown);
-        return;
+    case PhonePresses::Verdict::Taken:
+        break;
     }
     session.acked = message.seq;
     m_handed.push_back({session.player, message.seq, session.id});
     if (m_handed.size() > kPressesKept)
         m_handed.pop_front();
-    m_events.pressed({session.player, message.round, message.phoneMs, at, clock.estimator.rate(), clock.epoch, bound,
-                      message.seq, earliest});
+    m_events.pressed({session.player, message.round, message.seq, decision.micros, decision.taken});
     m_transport.send(connection, encodeAck(message.seq));
 }
 
@@ -509,7 +416,7 @@ void PhoneRoom::setKeyboardLetters(const PerPlayer<bool> &used)
         m_lettersOwed = true;
 }
 
-void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result)
+void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result, bool started)
 {
     const auto handed = std::find_if(m_handed.begin(), m_handed.end(), [&](const HandedPress &press) {
         return press.player == player && press.seq == seq;
@@ -518,6 +425,8 @@ void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result)
         return;
     const auto session = m_sessions.find(handed->session);
     m_handed.erase(handed);
+    if (session != m_sessions.end() && started)
+        session->second->presses.started(seq);
     if (session != m_sessions.end() && session->second->connection)
         m_transport.send(*session->second->connection, encodeDone(seq, result));
 }
@@ -526,8 +435,8 @@ void PhoneRoom::sendPanel(const Session &session)
 {
     const PhonePanel &panel = m_panels[session.player];
     std::optional<double> since;
-    if (panel.state == PanelState::Running && session.clock().estimator.ready())
-        since = session.clock().toPhone(panel.startedMicros);
+    if (panel.state == PanelState::Running && session.presses.clockKnown())
+        since = session.presses.toPhone(panel.startedMicros);
     m_transport.send(*session.connection, encodePanel(session.player, m_round, panel, since));
 }
 
@@ -558,8 +467,10 @@ void PhoneRoom::seatsChanged()
 
 void PhoneRoom::refuse(ConnectionId connection, PhoneError error, std::string_view detail)
 {
-    m_transport.send(connection, encodeError(error));
-    std::string text = connectionText(connection) + "refused, " + std::string(phoneErrorText(error));
+    m_transport.send(connection, encodeError(error, m_handlingType, m_handlingSeq));
+    std::string text = connectionText(connection) + "refused " + (m_handlingType.empty() ? "a message" : m_handlingType)
+                       + (m_handlingSeq ? " " + std::to_string(*m_handlingSeq) : "") + ", "
+                       + std::string(phoneErrorText(error));
     if (!detail.empty())
         text += " (" + std::string(detail) + ")";
     log(text);

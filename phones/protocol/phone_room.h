@@ -1,9 +1,9 @@
 #pragma once
 
-#include "clock_estimator.h"
 #include "phone_message.h"
 #include "phone_panel.h"
 #include "phone_press.h"
+#include "phone_presses.h"
 #include "players.h"
 
 #include <array>
@@ -63,25 +63,6 @@ public:
 
     // A phone away this long gives its letter back.
     static constexpr std::int64_t kSeatHoldMicros = 120'000'000;
-    // A press mapped further ahead of the game's clock than this is no touch.
-    static constexpr std::int64_t kFutureToleranceMicros = 1'000'000;
-    // A clock exchange slower than this says nothing useful.
-    static constexpr double kMaxRoundTripMs = 10'000;
-    // A press's allowance: how long before its arrival its touch may lie.
-    // The link's own bound is the slowest round trip among the exchanges of
-    // this span (a touch's message takes at most a round trip, and a slow
-    // one of those is seen), or, with fewer than kFewExchanges in it (a
-    // phone just back), the quickest ever seen, so that a resend after a
-    // reconnect is taken late rather than at its word.
-    static constexpr std::int64_t kAllowanceSpanMicros = 10'000'000;
-    static constexpr std::size_t kFewExchanges = 3;
-    // The phone reports its own round trips, and so its estimate's bound:
-    // however slow it claims its link to be, no more than this counts of the
-    // two together.
-    static constexpr double kMaxLinkMicros = 200'000;
-    // What no exchange sees: the page's own delay from the touch to sending
-    // its message (event dispatch, a busy main thread, a frame or three).
-    static constexpr double kPressMarginMicros = 50'000;
     // Sessions gone (their letter freed or away too long) whose phone is told
     // why when it comes back.
     static constexpr std::size_t kGoneKept = 64;
@@ -122,11 +103,12 @@ public:
     void setKeyboardLetters(const PerPlayer<bool> &used);
     // The host frees a phone's letter.
     void freeLetter(int player);
-    // Told to the phone that made the press, if it is there.
-    void pressDone(int player, std::uint64_t seq, PressResult result);
+    // Told to the phone that made the press, if it is there; started: the
+    // press started its player's clock, and the round's later presses of
+    // that phone are timed from it.
+    void pressDone(int player, std::uint64_t seq, PressResult result, bool started = false);
 
 private:
-    struct PhoneClock;
     struct Session;
 
     void hello(ConnectionId connection, const HelloMessage &message);
@@ -136,6 +118,7 @@ private:
     void press(Session &session, const PressMessage &message);
     void leave(Session &session);
 
+    // Refuses the message being handled, naming it to the phone.
     void refuse(ConnectionId connection, PhoneError error, std::string_view detail = {});
     // A press answered for good: it is never acted on, and its resends are acknowledged.
     void settle(Session &session, std::uint64_t seq, PhoneError error);
@@ -171,4 +154,7 @@ private:
     };
     std::deque<HandedPress> m_handed; // what the rules did goes to the phone that pressed
     std::vector<PhoneSeat> m_seats;
+    // The message being handled, which a refusal names: its type, and a press's number.
+    std::string m_handlingType;
+    std::optional<std::uint64_t> m_handlingSeq;
 };

@@ -41,7 +41,6 @@ PhonePlay::PhonePlay(Clock &clock, PressSink &presses, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_sink(presses)
-    , m_presses(clock)
     , m_joinAction(new QAction(QStringLiteral("スマホで参加…"), this))
 {
     m_joinAction->setObjectName(QStringLiteral("joinByPhone"));
@@ -80,8 +79,7 @@ void PhonePlay::openJoinWindow()
         const std::optional<std::uint16_t> port = m_server->listen(kDefaultPort, &error);
         showListening(port, error);
         // What the phones are to show so far.
-        post([round = m_presses.round(), panels = m_panels, phase = m_phase,
-              keyboard = m_keyboardLetters](PhoneRoom &room) {
+        post([round = m_round, panels = m_panels, phase = m_phase, keyboard = m_keyboardLetters](PhoneRoom &room) {
             room.showRound(round);
             room.showPhase(phase);
             room.setKeyboardLetters(keyboard);
@@ -147,11 +145,16 @@ void PhonePlay::setPanel(int player, const PhonePanel &panel)
 {
     if (panel == m_panels[player])
         return;
-    const bool lateChanged = panel.late != m_panels[player].late;
     m_panels[player] = panel;
     post([player, panel](PhoneRoom &room) { room.showPanel(player, panel); });
-    if (lateChanged)
-        emit takenLateChanged(player, panel.late);
+}
+
+void PhonePlay::setTaken(int player, PressTaken taken)
+{
+    if (taken == m_taken[player])
+        return;
+    m_taken[player] = taken;
+    emit takenLateChanged(player, taken);
 }
 
 void PhonePlay::setPhase(const RoundPhase &phase)
@@ -164,11 +167,13 @@ void PhonePlay::setPhase(const RoundPhase &phase)
 
 void PhonePlay::roundPrepared(RoundStart start)
 {
-    m_presses.roundPrepared();
-    post([round = m_presses.round()](PhoneRoom &room) { room.showRound(round); });
+    ++m_round;
+    post([round = m_round](PhoneRoom &room) { room.showRound(round); });
     setPhase({phaseOf(start), start == RoundStart::CountingDown ? kCountdownSeconds : 0});
-    for (int n = 1; n <= kPlayerCount; ++n)
+    for (int n = 1; n <= kPlayerCount; ++n) {
         setPanel(n, panelIn(PanelState::Ready));
+        setTaken(n, PressTaken::AtTouch);
+    }
 }
 
 void PhonePlay::countdownStep(int secondsLeft)
@@ -260,23 +265,30 @@ void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)
 
 void PhonePlay::applyPress(const PhonePress &press)
 {
+    // A press of a round that is over is no press; the room timed the rest.
     PressResult result = PressResult::Ignored;
-    if (const auto time = m_presses.timeOf(press)) {
-        const std::optional<PressOutcome> outcome = m_sink.press(PressSource::Phone, press.player, time->micros);
-        if (outcome == PressOutcome::Started) {
-            m_presses.started(press, time->micros);
+    bool started = false;
+    if (press.round == m_round && press.player >= 1 && press.player <= kPlayerCount) {
+        const std::optional<PressOutcome> outcome = m_sink.press(PressSource::Phone, press.player, press.micros);
+        started = outcome == PressOutcome::Started;
+        if (started)
             result = PressResult::Started;
-        } else if (outcome == PressOutcome::Stopped) {
+        else if (outcome == PressOutcome::Stopped)
             result = PressResult::Stopped;
-        }
-        if (result != PressResult::Ignored && time->late) {
-            result = PressResult::Late;
-            PhonePanel panel = m_panels[press.player];
-            panel.late = true;
-            setPanel(press.player, panel);
+        if (result != PressResult::Ignored && press.taken != PressTaken::AtTouch) {
+            if (press.taken == PressTaken::Late) {
+                result = PressResult::Late;
+                PhonePanel panel = m_panels[press.player];
+                panel.late = true;
+                setPanel(press.player, panel);
+            }
+            if (m_taken[press.player] != PressTaken::Late)
+                setTaken(press.player, press.taken);
         }
     }
-    post([player = press.player, seq = press.seq, result](PhoneRoom &room) { room.pressDone(player, seq, result); });
+    post([player = press.player, seq = press.seq, result, started](PhoneRoom &room) {
+        room.pressDone(player, seq, result, started);
+    });
 }
 
 void PhonePlay::applySeats(const std::vector<PhoneSeat> &seats)

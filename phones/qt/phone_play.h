@@ -3,7 +3,7 @@
 #include "game_events.h"
 #include "join_window.h"
 #include "phone_panel.h"
-#include "phone_presses.h"
+#include "phone_press.h"
 #include "phone_room.h"
 #include "players.h"
 
@@ -63,8 +63,9 @@ public:
 signals:
     // The letters phones hold changed (see holds()).
     void lettersHeldChanged();
-    // Whether a press of the player's was taken later than its touch.
-    void takenLateChanged(int player, bool late);
+    // How the player's presses in this round were timed: the one most in
+    // need of the host's eye (a late one before one after a silence).
+    void takenLateChanged(int player, PressTaken taken);
 
 private:
     // On the server's thread.
@@ -74,6 +75,7 @@ private:
     void applyPress(const PhonePress &press);
     void applySeats(const std::vector<PhoneSeat> &seats);
     void setPanel(int player, const PhonePanel &panel);
+    void setTaken(int player, PressTaken taken);
     void setPhase(const RoundPhase &phase);
     void freeLetter(int player);
     void showListening(std::optional<std::uint16_t> port, const std::string &error);
@@ -82,7 +84,8 @@ private:
 
     Clock &m_clock;
     PressSink &m_sink;
-    PhonePresses m_presses;
+    std::uint64_t m_round = 0; // counted by the Prepares, as the room counts them
+    PerPlayer<PressTaken> m_taken{};
     QAction *m_joinAction = nullptr;
     QPointer<JoinWindow> m_joinWindow;
     Letters m_held{};

@@ -264,12 +264,11 @@ def main():
                 readings.append(((sent + back) / 2 - now, (back - sent) / 2))
             return min(readings, key=lambda r: r[1])
 
-        def ordinary_round(interval, what, during=None, across_reload=False, late=False, holds=(0, 0), second_ms=None,
+        def ordinary_round(interval, what, during=None, across_reload=False, offline=False, holds=(0, 0), second_ms=None,
                            keyboard=False):
-            """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval,
-            or, for a stop that reaches the game LATE (resent after its connection
-            dropped), a later time, marked late on the phone. HOLDS: how long
-            each finger rests (ms); SECOND_MS: a second finger lands that long after the start's.
+            """Prepare, touch, wait INTERVAL, touch: the panel shows the page's own interval.
+            OFFLINE: the stop is touched while the connection is down, and sent once it is back.
+            HOLDS: how long each finger rests (ms); SECOND_MS: a second finger lands that long after the start's.
             KEYBOARD: the keyboard's B tried first (the phone holds it: nothing), and
             a keyboard player A plays the round beside the phone."""
             click(PREPARE)
@@ -289,7 +288,7 @@ def main():
             if during:
                 during()
             time.sleep(interval)
-            stop = touch(holds[1], sent=not late)
+            stop = touch(holds[1], sent=not offline)
             if keyboard:
                 xdotool("key", "a")
             got = shown(30)
@@ -301,11 +300,7 @@ def main():
                 after = page_zero()
                 want += after[0] - before[0]
                 allowed += before[1] + after[1] + 0.001
-            if late:
-                if got <= want + 0.5 or not text("late"):
-                    fail("%s: the panel shows %.3f (late mark %r) for touches %.4f s apart"
-                         % (what, got, text("late"), want))
-            elif abs(got - want) > allowed or text("late"):
+            if abs(got - want) > allowed or text("late"):
                 fail("%s: the panel shows %.3f (late mark %r) for touches %.4f s apart (%s, %s)"
                      % (what, got, text("late"), want, start, stop))
             if start["type"] not in ("touch", "mouse", "pen"):
@@ -385,9 +380,12 @@ def main():
                 print("ok: the connection dropped; the page shows " + driver.text("#status"))
                 # The stop is touched while the connection is down (in ordinary_round), and mended after.
                 threading_mend(proxy, 2.5)
-            # The stop acts once the page is back, at the earliest time its
-            # arrival explains, marked late: no claimed time reaches further back.
-            ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop, late=True)
+            # The stop acts once the page is back, at its touch: the game heard
+            # nothing from the phone meanwhile, which explains it (the host's
+            # panel is marked for it), and the phone says nothing late.
+            ordinary_round(1.5, "a dropped connection, the stop touched while it was down", during=drop, offline=True)
+            if text("late"):
+                fail("the stop touched while the connection was down was taken late")
             wait_for("the page connected again", connected, 20)
 
             driver.evaluate(LEAVE)

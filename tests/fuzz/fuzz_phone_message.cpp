@@ -83,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!events.presses.empty()) {
         const auto *press = std::get_if<PressMessage>(&message);
         const PhonePress &pressed = events.presses[0];
-        const auto widest = static_cast<std::int64_t>(PhoneRoom::kMaxLinkMicros + PhoneRoom::kPressMarginMicros) + 1;
-        if (!press || pressed.seq != press->seq || pressed.player != 2 || pressed.gameMicros > clock.micros
-            || pressed.earliestMicros > clock.micros || pressed.earliestMicros < clock.micros - widest)
+        // Never after its arrival, never before what the link and the second of silence before it explain.
+        const std::int64_t widest
+            = PhonePresses::kLinkCapMicros + PhonePresses::kPageMarginMicros + PhonePresses::kMaxSilenceMicros;
+        if (!press || pressed.seq != press->seq || pressed.player != 2 || pressed.micros > clock.micros
+            || pressed.micros < clock.micros - widest)
             std::abort();
     }
     if (!transport.closed.empty())

@@ -7,8 +7,8 @@ Usage: phone_network_round.py CASE -- COMMAND...   (the command that starts the 
   round      an ordinary round, a keyboard player beside the phone (the link's
              delay or loss is the test network's)
   partition  the phone cut off for 5 s in the middle of a round, its stop made
-             while cut off; then a press of a finished round held back past
-             the next Prepare
+             while cut off, taken at its touch once the link is back; then a
+             press of a finished round held back past the next Prepare
   reload     the page reloaded in the middle of a round
   crowd      26 phones at once, 26 presses within 10 ms, each its own letter
   flood      an ordinary round while another host floods the game
@@ -235,21 +235,21 @@ def main():
                 phone.press(stop)
                 keyboard_player(FINISHED, "the keyboard player's clock stops")
             got = phone.shown(30)
-            if case == "partition":
-                # Resent after the cut, the stop still acts, at the earliest
-                # time its arrival explains, and both screens say it was late.
-                if got < interval + 4 or not phone.text("late"):
-                    fail("the stop resent after the cut shows %.3f (late mark %r) for touches %.4f s apart"
-                         % (got, phone.text("late"), interval))
-                print("ok: the stop resent after the cut acted late, at %.3f" % got)
-            # The page reloaded stamps its stop on another clock: the game maps it through its estimate.
-            tolerance = 0.003 if case == "reload" else 0.0015
-            if case != "partition" and abs(got - interval) > tolerance:
+            if case == "partition" and phone.text("late"):
+                # Resent after the cut, the stop acts at its touch: the game
+                # heard nothing from the phone meanwhile, which explains it
+                # (the host's panel is marked for it); the phone says nothing late.
+                fail("the stop resent after the cut was taken late, at %.3f for touches %.4f s apart"
+                     % (got, interval))
+            # The page reloaded stamps its stop on another clock, and the one
+            # resent after the cut maps through an estimate the cut left
+            # alone: the game maps either through its estimate.
+            tolerance = 0.003 if case in ("reload", "partition") else 0.0015
+            if abs(got - interval) > tolerance:
                 fail("the panel shows %.3f for touches %.4f s apart" % (got, interval))
             if not phone.holds("B"):
                 fail("the phone no longer holds B")
-            print("ok: the panel shows %.3f for touches %.4f s apart, the phone still holds B" % (got, interval)
-                  if case != "partition" else "ok: the phone still holds B")
+            print("ok: the panel shows %.3f for touches %.4f s apart, the phone still holds B" % (got, interval))
 
         if case == "partition":
             # A press of the finished round, held back until the next round is prepared: no press.

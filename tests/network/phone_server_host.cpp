@@ -1,8 +1,12 @@
 // The phones' server alone, and a phone that speaks its protocol, for the
 // network cases on the test network:
-//   serve PORT SECONDS: serves the room on every address, prints each press the
-//                       room hands on as "press PLAYER PHONE_MS" and, every
-//                       second, the processor time it has used as "cpu SECONDS"
+//   serve PORT SECONDS: serves the room on every address, prints the game's
+//                       clock beside the machine's monotonic one as
+//                       "clock GAME_US MONOTONIC_US", then each press the room
+//                       hands on as "press PLAYER SEQ GAME_US TAKEN" (TAKEN 0
+//                       at its touch, 1 at it after a silence, 2 late) and,
+//                       every second, the processor time it has used as
+//                       "cpu SECONDS", then exits
 //   phone HOST PORT LETTER COUNT: joins, takes the letter, presses COUNT times
 //                       (phone times 10, 20, ... ms), resending each until its
 //                       ack; prints the slowest ack, fails if one never came
@@ -52,7 +56,8 @@ public:
     void pressed(const PhonePress &press) override
     {
         std::lock_guard lock(m_mutex);
-        std::printf("press %d %.1f\n", press.player, press.phoneMs);
+        std::printf("press %d %u %lld %d\n", press.player, static_cast<unsigned>(press.seq),
+                    static_cast<long long>(press.micros), static_cast<int>(press.taken));
         std::fflush(stdout);
     }
     void seatsChanged(const std::vector<PhoneSeat> &) override { }
@@ -72,6 +77,10 @@ int serve(int port, int seconds)
                                             return std::string(32 - number.size(), 's') + number;
                                         },
                                         PhoneServerLimits{}});
+    const std::int64_t game = clock.now();
+    const auto monotonic = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::printf("clock %lld %lld\n", static_cast<long long>(game), static_cast<long long>(monotonic.count()));
     std::printf("port %u\n", server.listen(static_cast<std::uint16_t>(port)));
     std::fflush(stdout);
     for (int second = 0; second < seconds; ++second) {

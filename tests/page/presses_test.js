@@ -154,7 +154,7 @@ test('a phone that stalls between its start and its stop and is reloaded still s
   assert.equal(pressesOf(socket).length, 1, 'not sent again once done');
   // Even a game that lost presses (a gap) or refuses one moves on: the next press acts.
   second.tap();
-  socket.receive({ type: 'error', error: 'out of order' });
+  socket.receive({ type: 'error', error: 'out of order', of: 'press', seq: 3 });
   assert.match(second.text('play-note'), /届きませんでした/);
   world.advance(2000);
   second.tap();
@@ -211,4 +211,25 @@ test('saved state of another shape is no reason for a blank page', () => {
     page.tap();
     assert.deepEqual(seqs(socket), [1], saved);
   }
+});
+
+test('a refusal drops only the press it names', () => {
+  const world = new World();
+  const page = joined(world);
+  const socket = page.socket;
+  page.tap();
+  world.advance(500);
+  page.tap();
+  // A refused clock report, or a refusal of a press no longer waiting, drops none.
+  socket.receive({ type: 'error', error: 'out of order', of: 'clocked' });
+  socket.receive({ type: 'error', error: 'out of order' });
+  socket.receive({ type: 'error', error: 'out of order', of: 'press', seq: 7 });
+  assert.equal(page.text('play-note'), '');
+  world.advance(1000);
+  assert.deepEqual([...new Set(pressesOf(socket).map(p => p.seq))], [1, 2]);
+  socket.receive({ type: 'error', error: 'out of order', of: 'press', seq: 2 });
+  assert.match(page.text('play-note'), /届きませんでした/);
+  const sent = pressesOf(socket).length;
+  world.advance(1000);
+  assert.deepEqual(pressesOf(socket).slice(sent).map(p => p.seq), [1], 'the first still waits; the second is gone');
 });

@@ -322,6 +322,25 @@ private slots:
         prepareAgain();
         QCOMPARE(frame->mark(), QString()); // a new round, no late press yet
         QVERIFY(!m_phones->panel(3).late);
+
+        // A late start stays marked when its clock stops, at its touch after a silence.
+        m_clock.micros = 20'000'000;
+        phonePress(3, 19'000'000, 19'500'000, m_round);
+        QCOMPARE(frame->mark(), QStringLiteral("遅"));
+        m_clock.micros = 22'500'000;
+        phonePress(3, 22'000'000, 0, m_round, PressTaken::AfterSilence);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("2.500"));
+        QCOMPARE(frame->mark(), QStringLiteral("遅"));
+        QVERIFY(m_phones->panel(3).late);
+
+        // A press taken at its touch after a silence is shown to the host only.
+        prepareAgain();
+        m_clock.micros = 30'000'000;
+        phonePress(3, 29'000'000, 0, m_round, PressTaken::AfterSilence);
+        QCOMPARE(frame->mark(), QStringLiteral("断"));
+        QVERIFY(!frame->toolTip().isEmpty());
+        QVERIFY(!m_phones->panel(3).late);
+        QCOMPARE(m_party->game().record().startStamp[3], 29'000'000);
     }
 
     // Each letter is played from one source at a time: a phone's letter is
@@ -441,15 +460,15 @@ private:
     }
     // A phone's press as the room hands it over, handled on the game's thread.
     void phonePress(int player, std::int64_t gameMicros, std::int64_t earliestMicros = 0,
-                    std::optional<std::uint64_t> round = {})
+                    std::optional<std::uint64_t> round = {}, PressTaken taken = PressTaken::AtTouch)
     {
         PhonePress press;
         press.player = player;
         press.round = round.value_or(m_round);
-        press.phoneMs = static_cast<double>(gameMicros) / 1000.0;
-        press.gameMicros = gameMicros;
         press.seq = ++m_seq;
-        press.earliestMicros = earliestMicros;
+        // As the room hands it on: a touch before the earliest its arrival explains is taken late, at that.
+        press.micros = std::max(gameMicros, earliestMicros);
+        press.taken = earliestMicros > gameMicros ? PressTaken::Late : taken;
         static_cast<PhoneRoomEvents &>(*m_phones).pressed(press);
         QCoreApplication::processEvents();
     }

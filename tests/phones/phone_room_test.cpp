@@ -159,9 +159,8 @@ TEST_F(PhoneRoomTest, APressIsMappedActedOnOnceAndAcknowledgedEveryTime)
     EXPECT_EQ(pressed.player, 2);
     EXPECT_EQ(pressed.round, 1u);
     EXPECT_EQ(pressed.seq, 1u);
-    EXPECT_NEAR(static_cast<double>(pressed.gameMicros), 50'000'000 - 20'000, 1000);
-    EXPECT_NEAR(pressed.boundMicros, 1000 + 2 + 100, 0.01)
-        << "half the round trip, the drift over 20 ms and the page clock's resolution";
+    EXPECT_NEAR(static_cast<double>(pressed.micros), 50'000'000 - 20'000, 1000);
+    EXPECT_EQ(pressed.taken, PressTaken::AtTouch);
     EXPECT_EQ(last(1), (json{{"type", "ack"}, {"seq", 1}}));
     EXPECT_EQ(transport.sent[1].at(transport.sent[1].size() - 2), (json{{"type", "ack"}, {"seq", 1}}));
 
@@ -207,7 +206,7 @@ TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
     // The exchanges made on the old connection still map the press.
     say(2, press("B", 2, phoneNowMs()));
     ASSERT_EQ(events.presses.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(events.presses[1].gameMicros), 150'000'000, 1000);
+    EXPECT_NEAR(static_cast<double>(events.presses[1].micros), 150'000'000, 1000);
 }
 
 TEST_F(PhoneRoomTest, ALetterAwayForTwoMinutesIsFreedAndThePhoneToldWhenItComesBack)
@@ -296,8 +295,8 @@ TEST_F(PhoneRoomTest, TwoTabsTakingTheSessionInTurnKeepTheirEstimates)
     say(3, press("B", 3, phoneNowMs()));
     EXPECT_EQ(lastError(3), "") << "the first tab's estimate was kept";
     ASSERT_EQ(events.presses.size(), 3u);
-    EXPECT_EQ(events.presses[0].clockEpoch, events.presses[2].clockEpoch);
-    EXPECT_NE(events.presses[0].clockEpoch, events.presses[1].clockEpoch);
+    for (const PhonePress &pressed : events.presses)
+        EXPECT_NEAR(static_cast<double>(pressed.micros), static_cast<double>(clock.micros), 1000);
     EXPECT_EQ(transport.closed, (std::vector<ConnectionId>{1, 2}));
 }
 
@@ -562,13 +561,15 @@ TEST_P(BadMessageTest, IsRefusedAndChangesNothing)
     const auto heard = transport.sent[1].size();
 
     room.received(1, GetParam().text);
-    EXPECT_EQ(transport.sent[1].at(heard), (json{{"type", "error"}, {"error", GetParam().error}}));
+    EXPECT_EQ(transport.sent[1].at(heard).at("type"), "error");
+    EXPECT_EQ(transport.sent[1].at(heard).at("error"), GetParam().error);
     EXPECT_EQ(events.presses.size(), 1u);
     EXPECT_EQ(events.seats, seats);
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(logged.back().find(GetParam().error), std::string::npos) << logged.back();
     EXPECT_NE(logged.back().find(GetParam().logged), std::string::npos) << logged.back();
-    // The next press acts after it.
+    // The next press acts after it (after the next exchange, for one that waits for the clock).
+    exchange(1);
     say(1, press("B", 3, phoneNowMs()));
     EXPECT_EQ(events.presses.size(), 2u);
 }
@@ -669,7 +670,8 @@ TEST_P(SleepingPhoneTest, PlaysItsNextRoundWithinOneExchangeOfWaking)
     join(1, "B");
     playFor(1, 20'000);
     room.showRound(1);
-    const std::uint64_t before = (say(1, press("B", 1, phoneNowMs() - 10)), events.presses.at(0).clockEpoch);
+    say(1, press("B", 1, phoneNowMs() - 10));
+    room.pressDone(2, 1, PressResult::Started, true);
 
     clock.advanceMs(30'000); // asleep, no exchanges
     phoneBehindMs += GetParam().stepMs;
@@ -683,10 +685,9 @@ TEST_P(SleepingPhoneTest, PlaysItsNextRoundWithinOneExchangeOfWaking)
     say(1, press("B", 2, touch));
     ASSERT_EQ(events.presses.size(), 2u);
     const PhonePress &woken = events.presses[1];
-    EXPECT_NEAR(static_cast<double>(woken.gameMicros), static_cast<double>(clock.micros) - 20'000, 1'500);
-    EXPECT_GE(woken.earliestMicros, 0);
-    EXPECT_LE(woken.earliestMicros, woken.gameMicros) << "not late: the touch is where the fresh estimate puts it";
-    EXPECT_NE(woken.clockEpoch, before) << "no span is timed across the sleep";
+    EXPECT_NEAR(static_cast<double>(woken.micros), static_cast<double>(clock.micros) - 20'000, 1'500)
+        << "where the fresh estimate puts it: no span is timed across the sleep";
+    EXPECT_EQ(woken.taken, PressTaken::AtTouch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, SleepingPhoneTest,
@@ -694,54 +695,12 @@ INSTANTIATE_TEST_SUITE_P(Clocks, SleepingPhoneTest,
                                            SleepCase{"SteppedForward3s", -3'000}, SleepCase{"SteppedBack2s", 2'000}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-struct AllowanceCase
-{
-    const char *name;
-    std::vector<std::pair<std::int64_t, double>> trips; // seconds before the press, round trip in ms
-    double linkMicros;
-    bool capped;
-};
-
-class AllowanceTest : public PhoneRoomTest, public ::testing::WithParamInterface<AllowanceCase>
-{
-};
-
-TEST_P(AllowanceTest, BoundsHowEarlyAPressMayLie)
-{
-    const std::int64_t pressAt = 100'000'000;
-    clock.micros = pressAt - 40'000'000;
-    hello(1);
-    say(1, {{"type", "pick"}, {"letter", "B"}});
-    for (const auto &[secondsBefore, tripMs] : GetParam().trips) {
-        clock.micros = pressAt - secondsBefore * 1'000'000;
-        exchange(1, tripMs);
-    }
-    clock.micros = pressAt;
-    room.showRound(1);
-    // Claimed before every exchange was sent, so that the exchanges vouch for the clock it is stamped on.
-    say(1, press("B", 1, phoneNowMs() - 6000));
-    ASSERT_EQ(events.presses.size(), 1u);
-    const PhonePress &pressed = events.presses[0];
-    const double allowance = GetParam().capped
-                                 ? PhoneRoom::kMaxLinkMicros + PhoneRoom::kPressMarginMicros
-                                 : GetParam().linkMicros + pressed.boundMicros + PhoneRoom::kPressMarginMicros;
-    EXPECT_NEAR(static_cast<double>(pressAt - pressed.earliestMicros), allowance, 1.0);
-}
-
-const AllowanceCase kAllowanceCases[] = {
-    {"SteadyLink", {{9, 2.0}, {6, 2.0}, {3, 2.0}, {1, 2.0}}, 2000, false},
-    {"ASlowTripOfTheLastSeconds", {{9, 2.0}, {6, 80.0}, {3, 2.0}, {1, 2.0}}, 80'000, false},
-    {"ASlowTripLongAgo", {{30, 80.0}, {9, 2.0}, {6, 2.0}, {3, 2.0}}, 2000, false},
-    {"FewRecentTakeTheQuickest", {{30, 3.0}, {25, 9.0}, {20, 5.0}, {2, 40.0}}, 3000, false},
-    {"AClaimedSlowLink", {{9, 5000.0}, {6, 5000.0}, {3, 5000.0}}, 0, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Links, AllowanceTest, ::testing::ValuesIn(kAllowanceCases),
-                         [](const auto &row) { return std::string(row.param.name); });
-
 // A cheater's phone claims a stop at exactly its start plus the target, and
-// sends it 0.6 s later: the game's side takes it late, at the earliest time
-// its arrival explains, and the claim gains no more than the allowance.
+// sends it 0.6 s later, exchanging four times a second over a link the fake
+// clock makes instant: the game's side takes it late, at the earliest its
+// arrival explains (150 ms of the page's own delay, and the 250 ms between
+// two exchanges, in which the game heard nothing), or, where the phone was
+// silent for long, at its word but shown to the host.
 class ForgedTimeTest : public PhoneRoomTest
 {
 protected:
@@ -751,77 +710,69 @@ protected:
     {
         session = join(1, "B");
         playFor(1, 2000);
-        presses.roundPrepared();
-        room.showRound(presses.round());
+        room.showRound(1);
     }
-    std::optional<PhonePressTime> lastTimed()
+    const PhonePress &start(ConnectionId c = 1)
     {
-        return events.presses.empty() ? std::nullopt : presses.timeOf(events.presses.back());
-    }
-    // What a press that arrived then gained over one taken at its arrival.
-    void expectGainsAtMostTheAllowance(std::int64_t arrival)
-    {
-        const auto stop = lastTimed();
-        ASSERT_TRUE(stop);
-        EXPECT_TRUE(stop->late);
-        EXPECT_EQ(stop->micros, events.presses.back().earliestMicros);
-        EXPECT_LE(arrival - stop->micros, 2000 + 1200 + PhoneRoom::kPressMarginMicros)
-            << "this link's 2 ms, its estimate's bound and the margin";
+        startPhone = phoneNowMs() - 1;
+        say(c, press("B", 1, startPhone));
+        EXPECT_EQ(events.presses.back().taken, PressTaken::AtTouch) << "an honest press over a quick link";
+        room.pressDone(2, 1, PressResult::Started, true);
+        return events.presses.back();
     }
 
     std::string session;
-    PhonePresses presses{clock};
+    double startPhone = 0;
 };
 
 TEST_F(ForgedTimeTest, InAnOrdinaryRound)
 {
-    const double startPhone = phoneNowMs() - 1;
-    say(1, press("B", 1, startPhone));
-    const auto start = lastTimed();
-    ASSERT_TRUE(start);
-    EXPECT_FALSE(start->late) << "an honest press over a quick link is on time";
-    presses.started(events.presses.back(), start->micros);
-
+    const std::int64_t started = start().micros;
     playFor(1, 30'600);
     const std::int64_t arrival = clock.micros;
     say(1, press("B", 2, startPhone + kTarget / 1000.0));
-    expectGainsAtMostTheAllowance(arrival);
-    const std::int64_t elapsed = lastTimed()->micros - start->micros;
-    EXPECT_GT(elapsed - kTarget, 540'000) << "0.6 s late, less at most the allowance";
+    ASSERT_EQ(events.presses.size(), 2u);
+    EXPECT_EQ(events.presses[1].taken, PressTaken::Late);
+    EXPECT_EQ(arrival - events.presses[1].micros, 150'000 + 250'000);
+    EXPECT_EQ(events.presses[1].micros - started, kTarget + 201'000) << "the start was touched 1 ms before";
 }
 
 TEST_F(ForgedTimeTest, AgainstTheCommonStart)
 {
     const std::int64_t commonStart = clock.micros;
-    const double startPhone = phoneNowMs();
+    const double commonStartPhone = phoneNowMs();
     playFor(1, 30'600);
-    const std::int64_t arrival = clock.micros;
-    say(1, press("B", 1, startPhone + kTarget / 1000.0));
-    expectGainsAtMostTheAllowance(arrival);
-    EXPECT_GT(lastTimed()->micros - commonStart - kTarget, 540'000);
+    say(1, press("B", 1, commonStartPhone + kTarget / 1000.0));
+    ASSERT_EQ(events.presses.size(), 1u);
+    EXPECT_EQ(events.presses[0].taken, PressTaken::Late);
+    EXPECT_NEAR(static_cast<double>(events.presses[0].micros - commonStart - kTarget), 200'000, 1000);
 }
 
-TEST_F(ForgedTimeTest, ResentAfterAFakedReconnect)
+// Gone quiet for 1.6 s, the phone's claim leans on the silence: taken at its
+// word, and shown to the host.
+TEST_F(ForgedTimeTest, LeaningOnAFakedReconnect)
 {
-    const double startPhone = phoneNowMs() - 1;
-    say(1, press("B", 1, startPhone));
-    presses.started(events.presses.back(), lastTimed()->micros);
+    const std::int64_t started = start().micros;
     playFor(1, 29'000);
     room.disconnected(1);
     clock.advanceMs(1600);
     hello(2, session);
     say(2, press("B", 2, startPhone + kTarget / 1000.0));
     EXPECT_EQ(lastError(2), "clock unknown") << "not exchanged since its time: perhaps a clock that stood still";
+    clock.advanceMs(100);
     exchange(2);
-    const std::int64_t arrival = clock.micros;
     say(2, press("B", 2, startPhone + kTarget / 1000.0));
-    expectGainsAtMostTheAllowance(arrival);
+    ASSERT_EQ(events.presses.size(), 2u);
+    EXPECT_EQ(events.presses[1].taken, PressTaken::AfterSilence);
+    EXPECT_EQ(events.presses[1].micros - started, kTarget);
 }
 
-TEST_F(ForgedTimeTest, AnHonestStopResentAfterAReconnectStillActs)
+// The page could not send its stop while its link was down: once it comes
+// back, the stop is taken at its touch, before and after the exchange that
+// follows the reconnect alike.
+TEST_F(ForgedTimeTest, AnHonestStopResentAfterAReconnectActsAtItsTouch)
 {
-    say(1, press("B", 1, phoneNowMs() - 1));
-    presses.started(events.presses.back(), lastTimed()->micros);
+    const std::int64_t started = start().micros;
     playFor(1, 30'000);
     const double touch = phoneNowMs();
     room.disconnected(1);
@@ -829,29 +780,63 @@ TEST_F(ForgedTimeTest, AnHonestStopResentAfterAReconnectStillActs)
     hello(2, session);
     say(2, press("B", 2, touch)); // the page resends before its first exchange
     EXPECT_EQ(lastError(2), "clock unknown");
+    clock.advanceMs(100);
     exchange(2);
-    const std::int64_t arrival = clock.micros;
     say(2, press("B", 2, touch)); // and again after it
     EXPECT_EQ(last(2), (json{{"type", "ack"}, {"seq", 2}}));
-    expectGainsAtMostTheAllowance(arrival);
+    ASSERT_EQ(events.presses.size(), 2u);
+    EXPECT_EQ(events.presses[1].taken, PressTaken::AfterSilence);
+    EXPECT_NEAR(static_cast<double>(events.presses[1].micros - started), 30'000'000 + 1000, 1);
 }
 
-// A press mapped past its arrival by more than the estimate can be wrong is
-// of a clock that stepped forward: it waits for an exchange to restart the
-// estimate. A clock that did not step still maps it there, so it never acts.
+// A press mapped past its arrival by more than the estimate can be wrong,
+// but within a second, is of a clock that stepped forward: it waits for an
+// exchange to restart the estimate. One mapped further ahead is no touch:
+// refused for good, by name.
 TEST_F(ForgedTimeTest, APressFromTheFutureNeverActs)
 {
-    for (const double ahead : {50.0, 500.0, 2000.0}) {
+    for (const double ahead : {50.0, 500.0}) {
         say(1, press("B", 1, phoneNowMs() + ahead));
-        EXPECT_EQ(lastError(1), "clock unknown") << ahead;
+        EXPECT_EQ(lastOf(1, "error"),
+                  (json{{"type", "error"}, {"error", "clock unknown"}, {"of", "press"}, {"seq", 1}}))
+            << ahead;
         exchange(1);
         say(1, press("B", 1, phoneNowMs() + ahead));
         EXPECT_EQ(lastError(1), "clock unknown") << ahead;
     }
-    EXPECT_TRUE(events.presses.empty());
     EXPECT_TRUE(lastOf(1, "ack").is_null());
-    say(1, press("B", 1, phoneNowMs() - 5));
+    std::uint64_t seq = 2;
+    for (const double ahead : {1'100.0, 100'000.0}) {
+        const double stamp = phoneNowMs() + ahead;
+        say(1, press("B", ++seq, stamp));
+        EXPECT_EQ(lastError(1), "clock unknown");
+        clock.advanceMs(100);
+        exchange(1);
+        say(1, press("B", seq, stamp));
+        EXPECT_EQ(lastOf(1, "error"),
+                  (json{{"type", "error"}, {"error", "press from the future"}, {"of", "press"}, {"seq", seq}}));
+        EXPECT_EQ(lastOf(1, "ack"), (json{{"type", "ack"}, {"seq", seq}})) << "settled: never sent again";
+    }
+    EXPECT_TRUE(events.presses.empty());
+    say(1, press("B", ++seq, phoneNowMs() - 5));
     EXPECT_EQ(events.presses.size(), 1u) << "the phone's next honest press acts";
+}
+
+// Every refusal names what it refuses, so that the page drops only the press refused.
+TEST_F(PhoneRoomTest, ARefusalNamesTheMessageItRefuses)
+{
+    join(1, "B");
+    room.showRound(1);
+    say(1, press("B", 4, phoneNowMs(), 2));
+    EXPECT_EQ(lastOf(1, "error"), (json{{"type", "error"}, {"error", "out of order"}, {"of", "press"}, {"seq", 4}}));
+    say(1, {{"type", "clocked"}, {"t0", 1}, {"g", 2}, {"t3", 3}});
+    EXPECT_EQ(lastOf(1, "error"), (json{{"type", "error"}, {"error", "out of order"}, {"of", "clocked"}}));
+    say(1, {{"type", "press"}, {"letter", "B"}, {"seq", 5}});
+    EXPECT_EQ(lastOf(1, "error"), (json{{"type", "error"}, {"error", "bad message"}, {"of", "press"}, {"seq", 5}}));
+    say(1, {{"type", "pick"}, {"letter", "C"}});
+    EXPECT_EQ(lastOf(1, "error"), (json{{"type", "error"}, {"error", "out of order"}, {"of", "pick"}}));
+    room.received(1, "[]");
+    EXPECT_EQ(lastOf(1, "error"), (json{{"type", "error"}, {"error", "bad message"}}));
 }
 
 } // namespace

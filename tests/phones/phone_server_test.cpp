@@ -388,7 +388,7 @@ TEST_F(PhoneServerTest, APhoneJoinsSetsItsClockAndPresses)
     const auto presses = events.presses();
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].player, 17);
-    EXPECT_EQ(presses[0].gameMicros, answer.at("g").get<std::int64_t>());
+    EXPECT_EQ(presses[0].micros, answer.at("g").get<std::int64_t>());
 }
 
 TEST_F(PhoneServerTest, ARequestBeyondALimitIsDroppedUnanswered)

@@ -217,7 +217,7 @@ void PanelFrameTest::phoneMarksSitInTheTopRightCornerAlone()
     window.showPlayedFromPhone(player, true);
     const QImage phone = frame->grab().toImage();
     QCOMPARE(frame->mark(), QStringLiteral("スマホ"));
-    window.showTakenLate(player, true);
+    window.showTakenLate(player, PressTaken::Late);
     const QImage late = frame->grab().toImage();
     QCOMPARE(frame->mark(), QStringLiteral("スマホ遅"));
     QCOMPARE(frame->toolTip().count(QLatin1Char('\n')), 1);
@@ -243,7 +243,7 @@ void PanelFrameTest::phoneMarksSitInTheTopRightCornerAlone()
     }
 
     window.showPlayedFromPhone(player, false);
-    window.showTakenLate(player, false);
+    window.showTakenLate(player, PressTaken::AtTouch);
     QCOMPARE(frame->grab().toImage(), plain);
     QVERIFY(frame->toolTip().isEmpty());
 }
