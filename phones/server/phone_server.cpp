@@ -2,6 +2,7 @@
 
 #include "phone_address.h"
 #include "phone_message.h"
+#include "roster.h"
 
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
@@ -11,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -31,6 +33,19 @@ std::string describe(const tcp::endpoint &endpoint)
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+// The guest a connection comes from: its address, or an IPv6 peer's /64,
+// which one device may fill with addresses of its own.
+std::string guestOf(const asio::ip::address &from)
+{
+    if (from.is_v4())
+        return from.to_string();
+    if (from.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, from.to_v6()).to_string();
+    asio::ip::address_v6::bytes_type bytes = from.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 } // namespace
 
 // What every connection of the server shares. Each session holds it, as the
@@ -46,7 +61,9 @@ public:
         : m_setup(std::move(setup))
         , m_acceptor(io)
         , m_ticker(io)
-        , m_room(std::make_unique<PhoneRoom>(*this, *m_setup.events, *m_setup.clock, m_setup.newSessionId,
+        , m_ownRoster(m_setup.roster ? nullptr : std::make_unique<Roster>())
+        , m_room(std::make_unique<PhoneRoom>(*this, *m_setup.events, m_setup.roster ? *m_setup.roster : *m_ownRoster,
+                                             *m_setup.clock, m_setup.newSessionId,
                                              [this](std::string_view text) { log(text); }))
     {
     }
@@ -118,6 +135,7 @@ public:
     std::map<asio::ip::address, std::size_t> m_phonesFrom;
     std::map<ConnectionId, std::weak_ptr<SocketSession>> m_sockets;
     ConnectionId m_nextId = 1;
+    std::unique_ptr<Roster> m_ownRoster;
     // Last: its destructor may still speak to the transport above.
     std::unique_ptr<PhoneRoom> m_room;
 
@@ -293,7 +311,7 @@ public:
             self->m_state->m_sockets[self->m_id] = self;
             self->m_open = true;
             self->awaitHello();
-            self->m_state->m_room->connected(self->m_id);
+            self->m_state->m_room->connected(self->m_id, guestOf(self->m_slot->from()));
             self->read();
         });
     }
@@ -309,6 +327,16 @@ public:
         m_outbox.push_back(std::move(text));
         if (m_outbox.size() == 1)
             write();
+    }
+
+    // Closes once the messages queued so far are written: the last of them
+    // says why.
+    void shutWhenSent()
+    {
+        if (m_outbox.empty())
+            shut();
+        else
+            m_shutWhenSent = true;
     }
 
     void shut(std::string_view why = {})
@@ -372,6 +400,8 @@ private:
             self->m_outbox.pop_front();
             if (!self->m_outbox.empty())
                 self->write();
+            else if (self->m_shutWhenSent)
+                self->shut();
         });
     }
 
@@ -397,6 +427,7 @@ private:
     std::deque<std::string> m_outbox;
     bool m_open = false;
     bool m_saidHello = false;
+    bool m_shutWhenSent = false;
     RateWindow m_rate;
 };
 
@@ -478,9 +509,10 @@ private:
         response->set("X-Content-Type-Options", "nosniff");
         if (page) {
             response->set(http::field::content_type, "text/html; charset=utf-8");
-            response->set("Content-Security-Policy",
-                          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                          "connect-src 'self'; img-src 'self' data:; media-src data:; base-uri 'none'; form-action 'none'");
+            response->set(
+                "Content-Security-Policy",
+                "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                "connect-src 'self'; img-src 'self' data:; media-src data:; base-uri 'none'; form-action 'none'");
             if (request.method() == http::verb::get)
                 response->body() = m_state->m_setup.page;
         }
@@ -545,7 +577,7 @@ void PhoneServerState::close(ConnectionId connection)
 {
     if (const auto it = m_sockets.find(connection); it != m_sockets.end()) {
         if (auto socket = it->second.lock())
-            socket->shut();
+            socket->shutWhenSent();
     }
 }
 

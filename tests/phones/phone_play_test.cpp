@@ -1,4 +1,4 @@
-#include "fake_key_clock.h"
+#include "shared_key_clock.h"
 
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
@@ -10,7 +10,9 @@
 #include "main_window.h"
 #include "panel_frame.h"
 #include "party.h"
+#include "party_fixture.h"
 #include "phone_play.h"
+#include "roster.h"
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -32,7 +34,7 @@
 #include <optional>
 
 // The program's phone play around the real window, on the offscreen platform.
-class PhonePlayTest : public QObject
+class PhonePlayTest : public QObject, public PartyFixture<SharedKeyClock>
 {
     Q_OBJECT
 
@@ -41,17 +43,12 @@ private slots:
     {
         m_round = 0;
         m_seq = 0;
-        m_clock = FakeKeyClock();
-        m_party = std::make_unique<Party>(m_clock);
-        m_window = &m_party->window();
+        startParty();
         m_phones = &m_party->phones();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanup()
     {
-        m_party.reset();
-        m_window = nullptr;
+        endParty();
         m_phones = nullptr;
     }
 
@@ -288,7 +285,8 @@ private slots:
     void aLetterIsPlayedFromOneSourceAtATime()
     {
         QSignalSpy held(m_phones, &PhonePlay::lettersHeldChanged);
-        static_cast<PhoneRoomEvents &>(*m_phones).seatsChanged({PhoneSeat{2, true}});
+        QVERIFY(m_party->roster().pick(2, "phone"));
+        m_phones->roomEvents().seatsChanged({PhoneSeat{2, true}});
         QTRY_COMPARE(held.count(), 1);
         auto *frameB = child<PanelFrame>(QStringLiteral("Frame1(2)"));
         QCOMPARE(frameB->mark(), QStringLiteral("スマホ"));
@@ -316,7 +314,8 @@ private slots:
         phonePress(3, m_clock.micros);
         QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("計算中")); // a new round frees C
 
-        static_cast<PhoneRoomEvents &>(*m_phones).seatsChanged({});
+        m_party->roster().release("phone");
+        m_phones->roomEvents().seatsChanged({});
         QTRY_COMPARE(frameB->mark(), QString());
         key(Qt::Key_B);
         QCOMPARE(child<QLabel>(QStringLiteral("Label1(2)"))->text(),
@@ -408,7 +407,7 @@ private:
         press.gameMicros = gameMicros;
         press.seq = ++m_seq;
         press.earliestMicros = earliestMicros;
-        static_cast<PhoneRoomEvents &>(*m_phones).pressed(press);
+        m_phones->roomEvents().pressed(press);
         QCoreApplication::processEvents();
     }
     static PhonePanel panelOf(PanelState state, const std::string &elapsed = {}, const std::string &diff = {},
@@ -437,9 +436,6 @@ private:
 
     std::uint64_t m_round = 0;
     std::uint64_t m_seq = 0;
-    FakeKeyClock m_clock;
-    std::unique_ptr<Party> m_party;
-    MainWindow *m_window = nullptr;
     PhonePlay *m_phones = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "phone_presses.h"
 #include "phone_room.h"
+#include "roster.h"
 
 #include "fake_clock.h"
 
@@ -63,9 +64,19 @@ protected:
     }
     void say(ConnectionId c, const json &message) { room.received(c, message.dump()); }
 
+    // Each connection from an address of its own unless told otherwise.
+    static std::string guestOf(ConnectionId c)
+    {
+        return "10.0." + std::to_string(c / 256) + "." + std::to_string(c % 256);
+    }
     std::string hello(ConnectionId c, const json &session = nullptr, double origin = kOriginMs)
     {
-        room.connected(c);
+        return helloFrom(guestOf(c), c, session, origin);
+    }
+    std::string helloFrom(const std::string &guest, ConnectionId c, const json &session = nullptr,
+                          double origin = kOriginMs)
+    {
+        room.connected(c, guest);
         say(c, {{"type", "hello"}, {"session", session}, {"clock", origin}});
         const json welcome = lastOf(c, "welcome");
         return welcome.is_null() ? std::string() : welcome.at("session").get<std::string>();
@@ -114,9 +125,14 @@ protected:
             now.emplace_back(seat.player, seat.connected);
         return now;
     }
-    static json letters(std::vector<std::string> taken, bool full = false)
+    static json letters(std::vector<std::string> taken, bool full = false, bool open = true)
     {
-        return {{"type", "letters"}, {"taken", taken}, {"full", full}};
+        return {{"type", "letters"}, {"taken", taken}, {"full", full}, {"open", open}};
+    }
+    // A key on the keyboard that started or stopped its letter's clock.
+    void keyboardPlays(int player)
+    {
+        ASSERT_EQ(roster.keyboardPress(player, [] { return PressOutcome::Started; }), PressOutcome::Started);
     }
 
     double phoneBehindMs = 3000; // how far the phone's clock reads behind the game's
@@ -125,7 +141,12 @@ protected:
     RecordingEvents events;
     std::vector<std::string> logged;
     int sessions = 0;
-    PhoneRoom room{transport, events, clock, [this] { return std::string(31, 's') + char('a' + sessions++); },
+    Roster roster;
+    PhoneRoom room{transport,
+                   events,
+                   roster,
+                   clock,
+                   [this] { return std::string(31, 's') + char('a' + sessions++); },
                    [this](std::string_view line) { logged.emplace_back(line); }};
 };
 
@@ -198,7 +219,7 @@ TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
     room.disconnected(1);
     EXPECT_EQ(held(), (Held{{2, false}}));
 
-    clock.micros += 100'000'000;
+    clock.micros += PhoneRoom::kSeatHoldMicros - 1;
     room.tick();
     hello(2, session);
     EXPECT_EQ(transport.sent[2].front().at("letter"), "B");
@@ -207,7 +228,7 @@ TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
     // The exchanges made on the old connection still map the press.
     say(2, press("B", 2, phoneNowMs()));
     ASSERT_EQ(events.presses.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(events.presses[1].gameMicros), 150'000'000, 1000);
+    EXPECT_NEAR(static_cast<double>(events.presses[1].gameMicros), 50'000'000 + PhoneRoom::kSeatHoldMicros, 1000);
 }
 
 TEST_F(PhoneRoomTest, ALetterAwayForTwoMinutesIsFreedAndThePhoneToldWhenItComesBack)
@@ -326,29 +347,24 @@ TEST_F(PhoneRoomTest, AHeldLetterIsNeverAnotherPhones)
     EXPECT_EQ(held(), (Held{{2, false}}));
 }
 
-TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
+TEST_F(PhoneRoomTest, KeyboardLettersAreClosedToPhonesUntilTheNextRound)
 {
     room.showRound(1);
     join(1, "B");
     hello(2);
-    PerPlayer<bool> used{};
-    used[24] = true; // X runs on the keyboard
-    room.setKeyboardLetters(used);
-    used[25] = true; // and Y
-    room.setKeyboardLetters(used);
-    const auto told = transport.sent[2].size();
-    say(2, {{"type", "pick"}, {"letter", "Y"}}); // before the phone was told
+    keyboardPlays(24); // X runs on the keyboard
+    keyboardPlays(25); // and Y, before the phones are told
+    say(2, {{"type", "pick"}, {"letter", "Y"}});
     EXPECT_EQ(lastError(2), "letter taken");
     EXPECT_EQ(last(2), letters({"B", "X", "Y"}));
-    room.tick();
-    EXPECT_EQ(transport.sent[2].size(), told + 3) << "the refusal, its letters and one tick's letters";
+    room.lettersChanged();
     EXPECT_EQ(last(2), letters({"B", "X", "Y"}));
-    room.tick();
-    EXPECT_EQ(transport.sent[2].size(), told + 3) << "told once";
     say(2, {{"type", "pick"}, {"letter", "X"}});
     EXPECT_EQ(lastError(2), "letter taken");
     EXPECT_EQ(held(), (Held{{2, true}}));
 
+    roster.roundPrepared(RoundStart::KeysOpen);
+    room.lettersChanged();
     room.showRound(2);
     EXPECT_EQ(last(2), letters({"B"}));
     say(2, {{"type", "pick"}, {"letter", "X"}});
@@ -357,9 +373,7 @@ TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
 
 TEST_F(PhoneRoomTest, TheTwentySeventhPhoneIsToldTheRoomIsFull)
 {
-    PerPlayer<bool> used{};
-    used[1] = true; // A on the keyboard
-    room.setKeyboardLetters(used);
+    keyboardPlays(1); // A on the keyboard
     for (int n = 2; n <= kPlayerCount; ++n) {
         const std::string letter(1, letterOf(n));
         join(static_cast<ConnectionId>(n), letter.c_str());
@@ -396,7 +410,8 @@ TEST_P(FreedLetterTest, IsShownFreeToChoosingPhones)
     EXPECT_TRUE(held().empty());
     if (GetParam().reason) {
         EXPECT_EQ(lastOf(1, "left"), (json{{"type", "left"}, {"reason", GetParam().reason}}));
-        EXPECT_EQ(last(1), letters({})) << "the phone chooses again";
+        const bool sentAway = std::string(GetParam().reason) == "freed";
+        EXPECT_EQ(last(1), letters({}, false, !sentAway)) << "the phone chooses again, unless the host sent it away";
     }
 }
 
@@ -623,7 +638,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadMessageTest, ::testing::ValuesIn(kBadCases
 
 TEST_F(PhoneRoomTest, NothingButHelloBeforeHello)
 {
-    room.connected(1);
+    room.connected(1, guestOf(1));
     say(1, press("A", 1, 5));
     say(1, {{"type", "pick"}, {"letter", "A"}});
     EXPECT_EQ(types(1), (std::vector<std::string>{"error", "error"}));

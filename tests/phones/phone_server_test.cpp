@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,6 +61,15 @@ private:
     std::vector<PhonePress> m_presses;
 };
 
+// Session ids as the game makes them, each its own (they key the phones' letters).
+std::function<std::string()> distinctSessions()
+{
+    return [count = std::make_shared<std::atomic<std::uint32_t>>(0)] {
+        const std::string digits = std::to_string(count->fetch_add(1));
+        return std::string(32 - digits.size(), 'f') + digits;
+    };
+}
+
 class PhoneServerTest : public ::testing::Test
 {
 protected:
@@ -72,7 +82,7 @@ protected:
     void start(std::uint16_t preferredPort = 0)
     {
         server = std::make_unique<PhoneServer>(
-            PhoneServerSetup{kPage, kToken, &events, &clock, [] { return std::string(32, 'f'); }, limits});
+            PhoneServerSetup{kPage, kToken, &events, &clock, distinctSessions(), limits});
         server->setLog([this](std::string_view line) {
             std::lock_guard lock(m_logMutex);
             m_log.emplace_back(line);
@@ -416,9 +426,10 @@ TEST_F(PhoneServerTest, OneAddressHoldsNoMoreThanItsShare)
     join(guest(1), "K");
 }
 
-// Phones behind one router share its address: every letter's phone may play
-// from there, the share of connections waiting for their hello aside.
-TEST_F(PhoneServerTest, EveryLettersPhoneMayPlayFromOneAddress)
+// Phones behind one router share its address: as many may connect from
+// there, the share of connections waiting for their hello aside; of them, the
+// guest's share of letters play.
+TEST_F(PhoneServerTest, ManyPhonesMayConnectFromOneAddress)
 {
     limits.messagesPerSecond = 1000;
     restart();
@@ -427,7 +438,7 @@ TEST_F(PhoneServerTest, EveryLettersPhoneMayPlayFromOneAddress)
         auto phone = openSocket("/" + kToken + "/ws", guest(0));
         say(*phone, {{"type", "hello"}, {"clock", 1.0}});
         ASSERT_EQ(receiveType(*phone, "welcome").at("type"), "welcome") << i;
-        if (i < 26) {
+        if (i < static_cast<std::size_t>(PhoneRoom::kLettersPerGuest)) {
             say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
             ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
         }
@@ -742,7 +753,7 @@ TEST_F(PhoneServerTest, ListeningAgainOnATakenPortMovesAndSaysWhere)
     std::mutex mutex;
     std::vector<PhoneListening> heard;
     server = std::make_unique<PhoneServer>(
-        PhoneServerSetup{kPage, kToken, &events, &clock, [] { return std::string(32, 'f'); }, limits});
+        PhoneServerSetup{kPage, kToken, &events, &clock, distinctSessions(), limits});
     server->onListening([&](const PhoneListening &listening) {
         std::lock_guard lock(mutex);
         heard.push_back(listening);
