@@ -318,12 +318,12 @@ void PhoneRoom::pick(Session &session, const PickMessage &message)
         sendLetters(connection);
         return;
     }
-    if (!guest(session.guest).spend(m_clock.now())) {
-        refuse(connection, PhoneError::TooFast, "pick " + letter);
-        return;
-    }
     if (lettersOf(session.guest) >= kLettersPerGuest) {
         refuse(connection, PhoneError::TooManyLetters, "pick " + letter);
+        return;
+    }
+    if (!guest(session.guest).spend(m_clock.now())) {
+        refuse(connection, PhoneError::TooFast, "pick " + letter);
         return;
     }
     if (!m_roster.pick(message.player, session.id)) {

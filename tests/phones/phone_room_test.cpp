@@ -231,12 +231,12 @@ TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
     EXPECT_NEAR(static_cast<double>(events.presses[1].gameMicros), 50'000'000 + PhoneRoom::kSeatHoldMicros, 1000);
 }
 
-TEST_F(PhoneRoomTest, ALetterAwayForTwoMinutesIsFreedAndThePhoneToldWhenItComesBack)
+TEST_F(PhoneRoomTest, ALetterAwayForAMinuteIsFreedAndThePhoneToldWhenItComesBack)
 {
     const std::string session = join(1, "B");
     hello(2);
     room.disconnected(1);
-    clock.micros += PhoneRoom::kSeatHoldMicros - 1;
+    clock.micros += 60'000'000 - 1;
     room.tick();
     EXPECT_EQ(held().size(), 1u);
     clock.micros += 1;
@@ -328,13 +328,153 @@ TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhonesAndRefusesNewLetters)
     hello(4);
     room.disconnected(1);
     room.setJoiningOpen(false);
+    EXPECT_EQ(last(4), letters({"B"}, false, false)) << "a phone choosing is told at once";
     hello(2);
     EXPECT_EQ(lastError(2), "joining closed");
+    EXPECT_EQ(types(2), std::vector<std::string>{"error"}) << "no welcome";
+    EXPECT_EQ(transport.closed, std::vector<ConnectionId>{2}) << "not a phone of the room: its slot goes";
+    say(2, {{"type", "pick"}, {"letter", "D"}});
+    EXPECT_EQ(transport.sent[2].size(), 1u) << "the room no longer hears it";
     hello(3, session);
     EXPECT_EQ(transport.sent[3].front().at("letter"), "B");
     say(4, {{"type", "pick"}, {"letter", "D"}});
     EXPECT_EQ(lastError(4), "joining closed") << "a phone that was choosing picks nothing now";
     EXPECT_EQ(held(), (Held{{2, true}}));
+
+    room.setJoiningOpen(true);
+    EXPECT_EQ(last(4), letters({"B"})) << "and is told when joining opens again";
+    say(4, {{"type", "pick"}, {"letter", "D"}});
+    EXPECT_EQ(held(), (Held{{2, true}, {4, true}}));
+}
+
+// What one guest with the room's code can hold: letters of its own, never the
+// room's, however many connections it opens; the honest phones play on.
+class OneGuestTest : public PhoneRoomTest
+{
+protected:
+    static constexpr const char *kPrankster = "10.9.9.9";
+    static constexpr ConnectionId kFirst = 1000;
+    // The prankster's connections, each with a hello and a pick of its own letter, A to Z.
+    int grabEveryLetter()
+    {
+        int held = 0;
+        for (int n = 1; n <= kPlayerCount; ++n) {
+            const ConnectionId c = kFirst + static_cast<ConnectionId>(n);
+            helloFrom(kPrankster, c);
+            say(c, {{"type", "pick"}, {"letter", std::string(1, letterOf(n))}});
+            held += lastOf(c, "joined").is_null() ? 0 : 1;
+        }
+        return held;
+    }
+    // An honest phone joins from an address of its own and plays a round on the letter.
+    void honestPhonePlays(ConnectionId c, const char *letter)
+    {
+        join(c, letter);
+        ASSERT_FALSE(lastOf(c, "joined").is_null()) << letter;
+        const auto before = events.presses.size();
+        say(c, press(letter, 1, phoneNowMs(), m_round));
+        ASSERT_EQ(events.presses.size(), before + 1);
+        EXPECT_EQ(events.presses.back().player, letter[0] - 'A' + 1);
+    }
+    std::uint64_t m_round = 1;
+};
+
+TEST_F(OneGuestTest, HoldsTwoLettersHoweverManyConnectionsItOpens)
+{
+    room.showRound(1);
+    EXPECT_EQ(grabEveryLetter(), 2);
+    EXPECT_EQ(lastError(kFirst + 3), "too many letters");
+    EXPECT_EQ(lastError(kFirst + kPlayerCount), "too many letters") << "Z at the edge too";
+    EXPECT_EQ(held(), (Held{{1, true}, {2, true}}));
+    for (int n = 3; n <= kPlayerCount; ++n)
+        EXPECT_EQ(roster.source(n), LetterSource::Nobody) << "the keyboard's keys play " << letterOf(n);
+    honestPhonePlays(1, "C");
+
+    // Two more addresses of the same guest hold two each; the room is never shut out.
+    int more = 0;
+    for (int n = 4; n <= 9; ++n) {
+        const ConnectionId c = 2000 + static_cast<ConnectionId>(n);
+        helloFrom(n < 7 ? "10.9.9.10" : "10.9.9.11", c);
+        say(c, {{"type", "pick"}, {"letter", std::string(1, letterOf(n))}});
+        more += lastOf(c, "joined").is_null() ? 0 : 1;
+    }
+    EXPECT_EQ(more, 4);
+}
+
+TEST_F(OneGuestTest, AFreedLetterIsNotTakenBackByItsGuest)
+{
+    room.showRound(1);
+    grabEveryLetter();
+    const std::string held = lastOf(kFirst + 1, "welcome").at("session");
+    room.freeLetter(1);
+    EXPECT_EQ(lastOf(kFirst + 1, "left"), (json{{"type", "left"}, {"reason", "freed"}}));
+    EXPECT_EQ(last(kFirst + 1), letters({"B"}, false, false)) << "told it may pick no more";
+    EXPECT_EQ(last(kFirst + 5), letters({"B"}, false, false)) << "nor may its other connections";
+
+    // Not the same connection, another of the guest's, a reconnect of the session, nor a new one.
+    say(kFirst + 1, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(kFirst + 1), "joining closed");
+    say(kFirst + 5, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(kFirst + 5), "joining closed");
+    room.disconnected(kFirst + 1);
+    helloFrom("10.9.9.77", 3000, held); // even from another address
+    say(3000, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(3000), "joining closed");
+    helloFrom(kPrankster, 3001);
+    say(3001, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(3001), "joining closed");
+    EXPECT_EQ(roster.source(1), LetterSource::Nobody);
+
+    // Freed while away, and back after the session is forgotten: still sent away.
+    room.freeLetter(2);
+    room.disconnected(kFirst + 2);
+    room.disconnected(3000);
+    clock.micros += 60'000'000;
+    room.tick();
+    helloFrom("10.9.9.78", 3002, held);
+    EXPECT_EQ(transport.sent[3002].front(), (json{{"type", "left"}, {"reason", "freed"}}));
+    say(3002, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(3002), "joining closed");
+
+    honestPhonePlays(1, "A");
+}
+
+// 3 addresses x 32 connections picking and leaving 35 times a second: each
+// address gets a few picks, then one a second, and an honest phone picks at
+// its first try and plays.
+TEST_F(OneGuestTest, ChurnedPicksAndLeavesKeepNoHonestPhoneOut)
+{
+    room.showRound(1);
+    const std::vector<std::string> addresses{"10.9.9.1", "10.9.9.2", "10.9.9.3"};
+    std::vector<ConnectionId> churners;
+    for (std::size_t a = 0; a < addresses.size(); ++a) {
+        for (ConnectionId k = 0; k < 32; ++k) {
+            const ConnectionId c = kFirst + a * 100 + k;
+            helloFrom(addresses[a], c);
+            churners.push_back(c);
+        }
+    }
+    hello(2); // a phone choosing meanwhile
+    int picked = 0;
+    const auto heardBefore = transport.sent[2].size();
+    constexpr int kSeconds = 10;
+    for (int tick = 0; tick < kSeconds * 35; ++tick) {
+        clock.micros += 1'000'000 / 35;
+        const ConnectionId c = churners[static_cast<std::size_t>(tick) % churners.size()];
+        say(c, {{"type", "pick"}, {"letter", std::string(1, letterOf(1 + tick % kPlayerCount))}});
+        if (!lastOf(c, "joined").is_null() && last(c).at("type") != "error") {
+            ++picked;
+            say(c, {{"type", "leave"}});
+        }
+        if (tick == kSeconds * 35 / 2)
+            honestPhonePlays(1, "Q");
+    }
+    // At most the first few, then one a second for each address (a leave spends one too).
+    EXPECT_LE(picked, 3 * (4 + kSeconds / 2 + 1));
+    EXPECT_GE(picked, 3);
+    EXPECT_LE(transport.sent[2].size() - heardBefore, static_cast<std::size_t>(2 * picked + 1))
+        << "a choosing phone hears of each letter taken or given back, no more";
+    EXPECT_EQ(held(), (Held{{17, true}})) << "the honest phone still holds Q";
 }
 
 TEST_F(PhoneRoomTest, AHeldLetterIsNeverAnotherPhones)

@@ -752,8 +752,8 @@ TEST_F(PhoneServerTest, ListeningAgainOnATakenPortMovesAndSaysWhere)
     server.reset();
     std::mutex mutex;
     std::vector<PhoneListening> heard;
-    server = std::make_unique<PhoneServer>(
-        PhoneServerSetup{kPage, kToken, &events, &clock, distinctSessions(), limits});
+    server
+        = std::make_unique<PhoneServer>(PhoneServerSetup{kPage, kToken, &events, &clock, distinctSessions(), limits});
     server->onListening([&](const PhoneListening &listening) {
         std::lock_guard lock(mutex);
         heard.push_back(listening);
