@@ -63,7 +63,7 @@ struct PhoneRoom::PhoneClock
 struct PhoneRoom::Session
 {
     std::string id;
-    std::string guest;                      // that of its latest connection
+    std::string guest;                      // the one that made it, whatever address it comes back from
     bool sentAway = false;                  // the host freed its letter: it picks no more
     std::optional<ConnectionId> connection; // none while the phone is away
     std::int64_t awaySince = 0;
@@ -282,6 +282,7 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
         }
         auto fresh = std::make_unique<Session>();
         fresh->sentAway = freed;
+        fresh->guest = m_connections.at(connection).guest;
         fresh->id = m_newSessionId();
         fresh->useClock(message.clockOrigin);
         session = fresh.get();
@@ -289,9 +290,7 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
     }
     session->connection = connection;
     session->lastHeard = m_clock.now();
-    Connection &info = m_connections.at(connection);
-    info.session = session->id;
-    session->guest = info.guest;
+    m_connections.at(connection).session = session->id;
     guest(session->guest);
 
     const int letter = letterHeldBy(*session);

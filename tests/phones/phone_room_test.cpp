@@ -399,6 +399,14 @@ TEST_F(OneGuestTest, HoldsTwoLettersHoweverManyConnectionsItOpens)
         more += lastOf(c, "joined").is_null() ? 0 : 1;
     }
     EXPECT_EQ(more, 4);
+
+    // Its phones come back from another address: their letters still count where they were picked.
+    const std::string first = lastOf(kFirst + 1, "welcome").at("session");
+    room.disconnected(kFirst + 1);
+    helloFrom("10.9.9.12", 4000, first);
+    helloFrom(kPrankster, 4001);
+    say(4001, {{"type", "pick"}, {"letter", "X"}});
+    EXPECT_EQ(lastError(4001), "too many letters");
 }
 
 TEST_F(OneGuestTest, AFreedLetterIsNotTakenBackByItsGuest)
