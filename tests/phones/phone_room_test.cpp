@@ -340,11 +340,16 @@ TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhonesAndRefusesNewLetters)
     say(4, {{"type", "pick"}, {"letter", "D"}});
     EXPECT_EQ(lastError(4), "joining closed") << "a phone that was choosing picks nothing now";
     EXPECT_EQ(held(), (Held{{2, true}}));
+    say(3, {{"type", "leave"}});
+    EXPECT_EQ(last(3), letters({}, false, false)) << "a phone that gives its letter back is told it cannot pick";
+    say(3, {{"type", "pick"}, {"letter", "B"}});
+    EXPECT_EQ(lastError(3), "joining closed");
 
     room.setJoiningOpen(true);
-    EXPECT_EQ(last(4), letters({"B"})) << "and is told when joining opens again";
+    EXPECT_EQ(last(4), letters({})) << "and is told when joining opens again";
+    EXPECT_EQ(last(3), letters({}));
     say(4, {{"type", "pick"}, {"letter", "D"}});
-    EXPECT_EQ(held(), (Held{{2, true}, {4, true}}));
+    EXPECT_EQ(held(), (Held{{4, true}}));
 }
 
 // What one guest with the room's code can hold: letters of its own, never the
