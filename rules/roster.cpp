@@ -46,22 +46,6 @@ PerPlayer<bool> Roster::closedToPhones() const
     return closed;
 }
 
-std::optional<PressOutcome> Roster::keyboardPress(int player, const RulesPress &rulesPress)
-{
-    if (!claimForKeyboard(player))
-        return std::nullopt;
-    const PressOutcome outcome = rulesPress();
-    keyboardPressDone(player, outcome == PressOutcome::Started || outcome == PressOutcome::Stopped);
-    return outcome;
-}
-
-std::optional<PressOutcome> Roster::phonePress(int player, const RulesPress &rulesPress)
-{
-    if (source(player) == LetterSource::Keyboard)
-        return std::nullopt;
-    return rulesPress();
-}
-
 bool Roster::claimForKeyboard(int player)
 {
     if (!isLetter(player))

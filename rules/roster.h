@@ -55,9 +55,23 @@ public:
     // source's; none when it is. The keyboard holds the letter while the rules
     // decide, so that no phone takes it meanwhile, and keeps it until the
     // next Prepare if the press started or stopped its clock.
-    using RulesPress = std::function<PressOutcome()>;
-    std::optional<PressOutcome> keyboardPress(int player, const RulesPress &rulesPress);
-    std::optional<PressOutcome> phonePress(int player, const RulesPress &rulesPress);
+    // (A template, so that a key press costs no allocation.)
+    template<typename RulesPress>
+    std::optional<PressOutcome> keyboardPress(int player, RulesPress rulesPress)
+    {
+        if (!claimForKeyboard(player))
+            return std::nullopt;
+        const PressOutcome outcome = rulesPress();
+        keyboardPressDone(player, outcome == PressOutcome::Started || outcome == PressOutcome::Stopped);
+        return outcome;
+    }
+    template<typename RulesPress>
+    std::optional<PressOutcome> phonePress(int player, RulesPress rulesPress)
+    {
+        if (source(player) == LetterSource::Keyboard)
+            return std::nullopt;
+        return rulesPress();
+    }
 
     // A phone's session takes a free letter that is not in play; false if
     // another took it first (or it is no letter).
