@@ -295,6 +295,23 @@ TEST_F(PhoneServerTest, AJoinedPhoneCanComeBackWhileJoiningIsClosed)
     EXPECT_EQ(receive(*back).at("type"), "welcome");
 }
 
+// The refusal reaches the page, which says joining is closed, before the connection goes.
+TEST_F(PhoneServerTest, AHelloWhileJoiningIsClosedIsToldSoAndClosed)
+{
+    auto holder = openSocket("/" + kToken + "/ws", "127.0.0.2");
+    say(*holder, {{"type", "hello"}, {"clock", 1.0}});
+    receiveType(*holder, "letters");
+    say(*holder, {{"type", "pick"}, {"letter", "Q"}});
+    receiveType(*holder, "joined"); // a letter held: the server listens on
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    ASSERT_TRUE(listens(io, port, true));
+
+    auto phone = openSocket("/" + kToken + "/ws");
+    say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_EQ(receive(*phone), (json{{"type", "error"}, {"error", "joining closed"}}));
+    EXPECT_TRUE(closesWithin(*phone, 2s));
+}
+
 TEST_F(PhoneServerTest, AWebSocketOpensOnTheRoomsSocketPathOnly)
 {
     EXPECT_THROW(openSocket("/" + kToken + "x/ws"), boost::system::system_error);
