@@ -16,7 +16,11 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 testnet_host game 1
-testnet_host phone 2
+# A phone of its own through each flood: one address holds at most two letters, and each keeps its own.
+phones=(phone1 phone2 phone3)
+testnet_host phone1 2
+testnet_host phone2 6
+testnet_host phone3 7
 floods=(flood1 flood2 flood3)
 for n in 0 1 2; do testnet_host "${floods[$n]}" $((3 + n)); done
 game=$(testnet_address game)
@@ -38,7 +42,7 @@ for i in 0 1 2; do
         pids+=($!)
     done
     sleep 2
-    testnet_in phone timeout 20 "$host_program" rejoin "$game" "$port" "${letters[$i]}" >"$work/$kind-phone.out" 2>&1 \
+    testnet_in "${phones[$i]}" timeout 20 "$host_program" rejoin "$game" "$port" "${letters[$i]}" >"$work/$kind-phone.out" 2>&1 \
         || fail "through the $kind flood: $(cat "$work/$kind-phone.out")"
     for pid in "${pids[@]}"; do wait "$pid" || fail "the $kind flood did not run"; done
     echo "ok: through the $kind flood, $(cat "$work/$kind-phone.out")"
