@@ -11,22 +11,14 @@
 Party::Party(KeyPressClock &clock)
     : m_window(clock)
     , m_game(m_window.controls(), clock)
-    , m_keyboardLetters([this](const KeyboardLetters::Letters &letters) {
-#if defined(ZUNPOKO_PHONES)
-        m_phones.setKeyboardLetters(letters);
-#else
-        (void)letters;
-        (void)this;
-#endif
-    })
     , m_soundMenu(m_sound, &m_window)
     , m_eveningPrompts(&m_window)
     , m_evening(m_eveningPrompts)
 #if defined(ZUNPOKO_PHONES)
-    , m_phones(clock, *this)
+    , m_phones(clock, *this, m_roster)
 #endif
 {
-    m_game.addObserver(m_keyboardLetters);
+    m_game.addObserver(m_roster);
     // Until the room's screen turns the sound on and off, the menu's own toggle does.
     m_game.addObserver(m_sound);
     m_game.addObserver(m_evening);
@@ -48,26 +40,12 @@ Party::Party(KeyPressClock &clock)
 
 Party::~Party() = default;
 
-bool Party::heldElsewhere(PressSource source, int player) const
-{
-    if (player < 1 || player > kPlayerCount)
-        return false;
-#if defined(ZUNPOKO_PHONES)
-    if (source == PressSource::Keyboard)
-        return m_phones.holds(player);
-#endif
-    return source == PressSource::Phone && m_keyboardLetters.used(player);
-}
-
 std::optional<PressOutcome> Party::press(PressSource source, int player, std::int64_t pressTime)
 {
-    std::optional<PressOutcome> outcome;
-    if (!heldElsewhere(source, player)) {
-        outcome = m_game.pressPlayer(player, pressTime);
-        const bool acted = *outcome == PressOutcome::Started || *outcome == PressOutcome::Stopped;
-        if (source == PressSource::Keyboard && acted)
-            m_keyboardLetters.pressed(player);
-    }
+    const auto rulesPress = [&] { return m_game.pressPlayer(player, pressTime); };
+    const std::optional<PressOutcome> outcome = source == PressSource::Keyboard
+                                                    ? m_roster.keyboardPress(player, rulesPress)
+                                                    : m_roster.phonePress(player, rulesPress);
     if (m_listener)
         m_listener(source, player, outcome);
     return outcome;

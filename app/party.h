@@ -3,10 +3,10 @@
 #include "dialog_prompts.h"
 #include "evening.h"
 #include "game_state.h"
-#include "keyboard_letters.h"
 #include "main_window.h"
 #include "press_sink.h"
 #include "room_sound.h"
+#include "roster.h"
 #include "sound_menu.h"
 #if defined(ZUNPOKO_PHONES)
 #include "phone_play.h"
@@ -19,9 +19,9 @@ class KeyPressClock;
 // The program's parts and how they meet: the game, the window and (where
 // built) phone play, side by side. The keyboard (through the window) and the
 // phones are sources of presses, both handed to this sink; the window and the
-// phones show the game, the phones by its events. Each letter is played from
-// one source at a time: the keyboard does not press a letter a phone holds,
-// and a phone does not press one the keyboard pressed in the current round.
+// phones show the game, the phones by its events. The roster says who plays
+// each letter: the keyboard does not press a letter a phone holds, and a
+// phone does not press one the keyboard plays in the current round.
 class Party final : public PressSink
 {
 public:
@@ -30,6 +30,7 @@ public:
 
     MainWindow &window() { return m_window; }
     const GameState &game() const { return m_game; }
+    Roster &roster() { return m_roster; }
     RoomSound &sound() { return m_sound; }
     Evening &evening() { return m_evening; }
 #if defined(ZUNPOKO_PHONES)
@@ -49,11 +50,9 @@ public:
     }
 
 private:
-    bool heldElsewhere(PressSource source, int player) const;
-
     MainWindow m_window;
     GameState m_game;
-    KeyboardLetters m_keyboardLetters;
+    Roster m_roster;
     RoomSound m_sound;
     SoundMenu m_soundMenu;
     DialogPrompts m_eveningPrompts;

@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "browsers"))
 sys.path.insert(0, os.path.join(here, "..", "tests", "network"))
 from phone_network_round import Endpoint, Phone  # noqa: E402
 from chromium import Browser  # noqa: E402
+from source_proxy import guest_proxies  # noqa: E402
 from phone_timing import SKEW_SCRIPT, percentile, play_rounds  # noqa: E402
 
 RECORD_SCRIPT = """(() => {
@@ -52,7 +53,7 @@ def main():
         port = open(os.path.join(browser.profile, "DevToolsActivePort")).read().split()[0]
         version = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/version" % port, timeout=10))
         endpoint = Endpoint(version["webSocketDebuggerUrl"])
-        phones = [Phone(endpoint, port) for _ in letters]
+        phones = [Phone(endpoint, port, proxy) for proxy in guest_proxies(len(letters))]
         for phone in phones:
             phone.call("Page.addScriptToEvaluateOnNewDocument", source=SKEW_SCRIPT)
             phone.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_SCRIPT)

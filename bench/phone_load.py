@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from phone_network_round import Endpoint, Phone  # noqa: E402
 from chromium import Browser  # noqa: E402
 from game_window import PANEL_A, find_window, wait_for, xdotool  # noqa: E402
+from source_proxy import guest_proxies  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -49,7 +50,7 @@ def open_pages(address, count=26):
     port = open(os.path.join(browser.profile, "DevToolsActivePort")).read().split()[0]
     version = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/version" % port, timeout=10))
     endpoint = Endpoint(version["webSocketDebuggerUrl"])
-    phones = [Phone(endpoint, port) for _ in range(count)]
+    phones = [Phone(endpoint, port, proxy) for proxy in guest_proxies(count)]
     for phone in phones:
         phone.call("Page.navigate", url=address)
     return browser, phones

@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "network"))
 from phone_network_round import Endpoint, Phone  # noqa: E402
 from chromium import Browser  # noqa: E402
+from source_proxy import guest_proxies  # noqa: E402
 
 import urllib.request  # noqa: E402
 
@@ -77,7 +78,7 @@ def main():
         version = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/version" % port, timeout=10))
         endpoint = Endpoint(version["webSocketDebuggerUrl"])
         letters = string.ascii_uppercase[:count]
-        phones = [Phone(endpoint, port) for _ in letters]
+        phones = [Phone(endpoint, port, proxy) for proxy in guest_proxies(len(letters))]
         for phone in phones:
             phone.call("Page.addScriptToEvaluateOnNewDocument", source=SKEW_SCRIPT)
             phone.call("Page.navigate", url=url)

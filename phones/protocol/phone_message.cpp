@@ -255,6 +255,10 @@ std::string_view phoneErrorText(PhoneError error)
         return "press from the future";
     case PhoneError::InUse:
         return "in use";
+    case PhoneError::TooManyLetters:
+        return "too many letters";
+    case PhoneError::TooFast:
+        return "too fast";
     }
     return "bad message";
 }
@@ -268,7 +272,7 @@ std::string encodeWelcome(std::string_view session, std::uint64_t acked, std::ui
                      {"letter", letterOrNull(letter)}});
 }
 
-std::string encodeLetters(const PerPlayer<bool> &taken)
+std::string encodeLetters(const PerPlayer<bool> &taken, bool open)
 {
     json letters = json::array();
     bool full = true;
@@ -278,7 +282,7 @@ std::string encodeLetters(const PerPlayer<bool> &taken)
         else
             full = false;
     }
-    return text(json{{"type", "letters"}, {"taken", letters}, {"full", full}});
+    return text(json{{"type", "letters"}, {"taken", letters}, {"full", full}, {"open", open}});
 }
 
 std::string encodeJoined(int letter)

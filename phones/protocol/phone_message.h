@@ -94,7 +94,9 @@ enum class PhoneError {
     NotYourLetter,
     ClockUnknown,
     PressFromTheFuture,
-    InUse, // another connection took this phone's session
+    InUse,          // another connection took this phone's session
+    TooManyLetters, // the phone's guest (its address) holds as many letters as one may
+    TooFast,        // the phone's guest picks and gives back faster than the room lets it
 };
 
 // Why a phone no longer holds its letter.
@@ -108,8 +110,10 @@ std::string_view phoneErrorText(PhoneError error);
 
 // The game's messages to a phone. `letter` is a player number, 0 for none.
 std::string encodeWelcome(std::string_view session, std::uint64_t acked, std::uint64_t round, int letter);
-// taken: per player number (index 0 unused), whether a phone may not pick it.
-std::string encodeLetters(const PerPlayer<bool> &taken);
+// taken: per player number (index 0 unused), whether a phone may not pick it;
+// open: whether this phone may pick at all (joining is open, and the host has
+// not sent its guest away).
+std::string encodeLetters(const PerPlayer<bool> &taken, bool open);
 std::string encodeJoined(int letter);
 std::string encodeLeft(LeftReason reason);
 // sincePhoneMs: when a running clock started, on the phone's clock.

@@ -1,6 +1,7 @@
 #include "phone_room.h"
 
 #include "clock.h"
+#include "roster.h"
 
 #include <algorithm>
 
@@ -16,7 +17,8 @@ std::string connectionText(ConnectionId connection)
 struct PhoneRoom::Session
 {
     std::string id;
-    int player = 0;                         // 0: no letter yet
+    std::string guest;                      // the one that made it, whatever address it comes back from
+    bool sentAway = false;                  // the host freed its letter: it picks no more
     std::optional<ConnectionId> connection; // none while the phone is away
     std::int64_t awaySince = 0;
     std::int64_t lastHeard = 0;
@@ -24,10 +26,35 @@ struct PhoneRoom::Session
     PhonePresses presses;
 };
 
-PhoneRoom::PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Clock &clock,
+// What the room keeps of one guest while it has a connection or a session,
+// or for good once the host sent it away.
+struct PhoneRoom::Guest
+{
+    bool sentAway = false;
+    double picks = kPicksAtOnce; // its allowance of picks and leaves
+    std::int64_t refilledAt = 0;
+
+    void refill(std::int64_t now)
+    {
+        picks = std::min<double>(kPicksAtOnce, picks + static_cast<double>(now - refilledAt) / kPickRefillMicros);
+        refilledAt = now;
+    }
+    // Spends a pick or leave; false when none was left.
+    bool spend(std::int64_t now)
+    {
+        refill(now);
+        if (picks < 1)
+            return false;
+        picks -= 1;
+        return true;
+    }
+};
+
+PhoneRoom::PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Roster &roster, Clock &clock,
                      std::function<std::string()> newSessionId, Log log)
     : m_transport(transport)
     , m_events(events)
+    , m_roster(roster)
     , m_clock(clock)
     , m_newSessionId(std::move(newSessionId))
     , m_log(std::move(log))
@@ -42,42 +69,91 @@ void PhoneRoom::log(std::string_view text) const
         m_log(text);
 }
 
-void PhoneRoom::connected(ConnectionId connection, std::string /*guest*/)
+void PhoneRoom::connected(ConnectionId connection, std::string guest)
 {
-    m_connections.emplace(connection, std::string());
+    m_connections.emplace(connection, Connection{std::move(guest), std::string()});
 }
 
 bool PhoneRoom::welcomed(ConnectionId connection) const
 {
     const auto it = m_connections.find(connection);
-    return it != m_connections.end() && !it->second.empty();
+    return it != m_connections.end() && !it->second.session.empty();
 }
 
 bool PhoneRoom::holdsLetter(ConnectionId connection) const
 {
     const auto it = m_connections.find(connection);
-    if (it == m_connections.end() || it->second.empty())
+    if (it == m_connections.end() || it->second.session.empty())
         return false;
-    const auto session = m_sessions.find(it->second);
-    return session != m_sessions.end() && session->second->player != 0;
+    const auto session = m_sessions.find(it->second.session);
+    return session != m_sessions.end() && letterHeldBy(*session->second) != 0;
 }
 
 PhoneRoom::Session *PhoneRoom::sessionOf(ConnectionId connection)
 {
     const auto it = m_connections.find(connection);
-    if (it == m_connections.end() || it->second.empty())
+    if (it == m_connections.end() || it->second.session.empty())
         return nullptr;
-    const auto session = m_sessions.find(it->second);
+    const auto session = m_sessions.find(it->second.session);
     return session == m_sessions.end() ? nullptr : session->second.get();
+}
+
+int PhoneRoom::letterHeldBy(const Session &session) const
+{
+    return m_roster.letterOf(session.id);
 }
 
 PhoneRoom::Session *PhoneRoom::holder(int player)
 {
-    for (const auto &[id, session] : m_sessions) {
-        if (session->player == player)
-            return session.get();
+    if (player < 1 || player > kPlayerCount)
+        return nullptr;
+    const Roster::Player held = m_roster.players()[player];
+    if (held.source != LetterSource::Phone)
+        return nullptr;
+    const auto session = m_sessions.find(held.session);
+    return session == m_sessions.end() ? nullptr : session->second.get();
+}
+
+PhoneRoom::Guest &PhoneRoom::guest(const std::string &name)
+{
+    const auto [it, added] = m_guests.try_emplace(name);
+    if (added)
+        it->second.refilledAt = m_clock.now();
+    return it->second;
+}
+
+bool PhoneRoom::sentAway(const Session &session) const
+{
+    const auto it = m_guests.find(session.guest);
+    return session.sentAway || (it != m_guests.end() && it->second.sentAway);
+}
+
+int PhoneRoom::lettersOf(const std::string &guest) const
+{
+    int letters = 0;
+    for (const Roster::Player &held : m_roster.players()) {
+        if (held.source != LetterSource::Phone)
+            continue;
+        const auto session = m_sessions.find(held.session);
+        letters += session != m_sessions.end() && session->second->guest == guest ? 1 : 0;
     }
-    return nullptr;
+    return letters;
+}
+
+// A guest with no connection and no session, its allowance full again, is no
+// longer kept; one the host sent away is kept for good.
+void PhoneRoom::forgetIdleGuests(std::int64_t now)
+{
+    std::map<std::string, bool> busy;
+    for (const auto &[connection, info] : m_connections)
+        busy[info.guest] = true;
+    for (const auto &[id, session] : m_sessions)
+        busy[session->guest] = true;
+    for (auto &[name, guest] : m_guests)
+        guest.refill(now);
+    std::erase_if(m_guests, [&](const auto &entry) {
+        return !entry.second.sentAway && !busy.contains(entry.first) && entry.second.picks >= kPicksAtOnce;
+    });
 }
 
 void PhoneRoom::received(ConnectionId connection, std::string_view text)
@@ -124,7 +200,7 @@ void PhoneRoom::received(ConnectionId connection, std::string_view text)
 
 void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
 {
-    if (!m_connections.at(connection).empty()) {
+    if (!m_connections.at(connection).session.empty()) {
         refuse(connection, PhoneError::OutOfOrder, "a second hello");
         return;
     }
@@ -144,15 +220,22 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
     } else {
         const auto gone = std::find_if(m_gone.begin(), m_gone.end(),
                                        [&](const auto &entry) { return entry.first == message.session; });
+        bool freed = false;
         if (!message.session.empty() && gone != m_gone.end()) {
             m_transport.send(connection, encodeLeft(gone->second));
+            freed = gone->second == LeftReason::Freed;
             m_gone.erase(gone);
         }
         if (!m_joiningOpen) {
-            refuse(connection, PhoneError::JoiningClosed);
+            // Not a phone of the room: the connection goes, and with it its slot.
+            refuse(connection, PhoneError::JoiningClosed, "hello");
+            m_connections.erase(connection);
+            m_transport.close(connection);
             return;
         }
         auto fresh = std::make_unique<Session>();
+        fresh->sentAway = freed;
+        fresh->guest = m_connections.at(connection).guest;
         fresh->id = m_newSessionId();
         fresh->presses.useClock(message.clockOrigin);
         session = fresh.get();
@@ -161,51 +244,49 @@ void PhoneRoom::hello(ConnectionId connection, const HelloMessage &message)
     session->connection = connection;
     session->lastHeard = m_clock.now();
     session->presses.heard(session->lastHeard);
-    m_connections[connection] = session->id;
+    m_connections.at(connection).session = session->id;
+    guest(session->guest);
 
-    m_transport.send(connection, encodeWelcome(session->id, session->acked, m_round, session->player));
+    const int letter = letterHeldBy(*session);
+    m_transport.send(connection, encodeWelcome(session->id, session->acked, m_round, letter));
     if (m_phase != RoundPhase{}) // a page starts as idle
         m_transport.send(connection, encodePhase(m_round, m_phase));
-    if (session->player)
+    if (letter)
         sendPanel(*session);
     else
         sendLetters(connection);
     seatsChanged();
 }
 
-PerPlayer<bool> PhoneRoom::takenLetters() const
-{
-    PerPlayer<bool> taken = m_keyboardLetters;
-    for (const auto &[id, session] : m_sessions)
-        taken[session->player] = true;
-    taken[0] = false;
-    return taken;
-}
-
 void PhoneRoom::pick(Session &session, const PickMessage &message)
 {
     const ConnectionId connection = *session.connection;
-    if (session.player != 0) {
-        refuse(connection, PhoneError::OutOfOrder, "holds a letter already");
+    const std::string letter(1, letterOf(message.player));
+    if (letterHeldBy(session) != 0) {
+        refuse(connection, PhoneError::OutOfOrder, "pick " + letter + ": holds a letter already");
         return;
     }
-    if (!m_joiningOpen) {
-        refuse(connection, PhoneError::JoiningClosed);
-        return;
-    }
-    const auto taken = takenLetters();
-    if (std::all_of(taken.begin() + 1, taken.end(), [](bool t) { return t; })) {
-        refuse(connection, PhoneError::Full);
+    if (!m_joiningOpen || sentAway(session)) {
+        refuse(connection, PhoneError::JoiningClosed, "pick " + letter);
         sendLetters(connection);
         return;
     }
-    if (taken[message.player]) {
-        refuse(connection, PhoneError::LetterTaken, std::string(1, letterOf(message.player)));
+    if (lettersOf(session.guest) >= kLettersPerGuest) {
+        refuse(connection, PhoneError::TooManyLetters, "pick " + letter);
+        return;
+    }
+    if (!guest(session.guest).spend(m_clock.now())) {
+        refuse(connection, PhoneError::TooFast, "pick " + letter);
+        return;
+    }
+    if (!m_roster.pick(message.player, session.id)) {
+        const auto closed = m_roster.closedToPhones();
+        const bool full = std::all_of(closed.begin() + 1, closed.end(), [](bool t) { return t; });
+        refuse(connection, full ? PhoneError::Full : PhoneError::LetterTaken, "pick " + letter);
         sendLetters(connection);
         return;
     }
-    session.player = message.player;
-    m_transport.send(connection, encodeJoined(session.player));
+    m_transport.send(connection, encodeJoined(message.player));
     sendPanel(session);
     sendLetters(std::nullopt);
     seatsChanged();
@@ -248,7 +329,8 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
         m_transport.send(connection, encodeAck(message.seq));
         return;
     }
-    if (session.player == 0 || message.player != session.player) {
+    const int player = letterHeldBy(session);
+    if (player == 0 || message.player != player) {
         settle(session, message.seq, PhoneError::NotYourLetter);
         return;
     }
@@ -275,16 +357,16 @@ void PhoneRoom::press(Session &session, const PressMessage &message)
         break;
     }
     session.acked = message.seq;
-    m_handed.push_back({session.player, message.seq, session.id});
+    m_handed.push_back({player, message.seq, session.id});
     if (m_handed.size() > kPressesKept)
         m_handed.pop_front();
-    m_events.pressed({session.player, message.round, message.seq, decision.micros, decision.taken});
+    m_events.pressed({player, message.round, message.seq, decision.micros, decision.taken});
     m_transport.send(connection, encodeAck(message.seq));
 }
 
 void PhoneRoom::letGo(Session &session, LeftReason reason)
 {
-    session.player = 0;
+    m_roster.release(session.id);
     if (session.connection)
         m_transport.send(*session.connection, encodeLeft(reason));
     sendLetters(std::nullopt);
@@ -293,6 +375,7 @@ void PhoneRoom::letGo(Session &session, LeftReason reason)
 // The session ends; its phone, when it comes back, is told why.
 void PhoneRoom::forget(std::string id, LeftReason reason) // a copy: the session owns the one it is given
 {
+    m_roster.release(id);
     m_sessions.erase(id);
     m_gone.emplace_back(std::move(id), reason);
     if (m_gone.size() > kGoneKept)
@@ -301,20 +384,23 @@ void PhoneRoom::forget(std::string id, LeftReason reason) // a copy: the session
 
 void PhoneRoom::leave(Session &session)
 {
-    if (session.player == 0) {
-        refuse(*session.connection, PhoneError::OutOfOrder, "leaves no letter");
+    if (letterHeldBy(session) == 0) {
+        refuse(*session.connection, PhoneError::OutOfOrder, "leave: holds no letter");
         return;
     }
+    guest(session.guest).spend(m_clock.now());
     letGo(session, LeftReason::GivenBack);
     seatsChanged();
 }
 
 void PhoneRoom::freeLetter(int player)
 {
-    Session *session = player >= 1 && player <= kPlayerCount ? holder(player) : nullptr;
+    Session *session = holder(player);
     if (!session)
         return;
-    log("letter " + std::string(1, letterOf(player)) + " freed by the host");
+    log("letter " + std::string(1, letterOf(player)) + " freed by the host: its guest picks no more");
+    session->sentAway = true;
+    guest(session->guest).sentAway = true;
     letGo(*session, LeftReason::Freed);
     if (!session->connection)
         forget(session->id, LeftReason::Freed);
@@ -326,14 +412,15 @@ void PhoneRoom::disconnected(ConnectionId connection)
     const auto it = m_connections.find(connection);
     if (it == m_connections.end())
         return;
-    const std::string id = it->second;
+    const std::string id = it->second.session;
     m_connections.erase(it);
     const auto session = m_sessions.find(id);
     if (session == m_sessions.end())
         return;
     session->second->connection.reset();
     session->second->awaySince = m_clock.now();
-    if (session->second->player == 0)
+    // A phone sent away comes back to be told so; any other without a letter is done.
+    if (letterHeldBy(*session->second) == 0 && !session->second->sentAway)
         m_sessions.erase(session);
     seatsChanged();
 }
@@ -347,17 +434,26 @@ void PhoneRoom::tick()
             expired.push_back(id);
     }
     for (const std::string &id : expired) {
-        log("letter " + std::string(1, letterOf(m_sessions.at(id)->player)) + " freed: its phone was away too long");
-        forget(id, LeftReason::Away);
+        Session &session = *m_sessions.at(id);
+        if (const int letter = letterHeldBy(session)) {
+            log("letter " + std::string(1, letterOf(letter)) + " freed: its phone was away too long");
+            forget(id, LeftReason::Away);
+        } else {
+            forget(id, LeftReason::Freed); // a phone the host sent away, told so if it comes back
+        }
     }
-    if (!expired.empty() || m_lettersOwed)
+    if (!expired.empty())
         sendLetters(std::nullopt);
+    forgetIdleGuests(now);
     seatsChanged();
 }
 
 void PhoneRoom::setJoiningOpen(bool open)
 {
+    if (open == m_joiningOpen)
+        return;
     m_joiningOpen = open;
+    sendLetters(std::nullopt);
 }
 
 void PhoneRoom::showRound(std::uint64_t round)
@@ -367,13 +463,8 @@ void PhoneRoom::showRound(std::uint64_t round)
     m_round = round;
     // Each phone names the new round in its presses from now on, even where its panel reads as before.
     for (const auto &[id, session] : m_sessions) {
-        if (session->player && session->connection)
+        if (session->connection && letterHeldBy(*session))
             sendPanel(*session);
-    }
-    // The keyboard's letters of the round before are free again.
-    if (std::any_of(m_keyboardLetters.begin(), m_keyboardLetters.end(), [](bool used) { return used; })) {
-        m_keyboardLetters.fill(false);
-        sendLetters(std::nullopt);
     }
 }
 
@@ -392,28 +483,15 @@ void PhoneRoom::showPhase(const RoundPhase &phase)
         return;
     m_phase = phase;
     const std::string text = encodePhase(m_round, m_phase);
-    for (const auto &[connection, id] : m_connections) {
-        if (!id.empty())
+    for (const auto &[connection, info] : m_connections) {
+        if (!info.session.empty())
             m_transport.send(connection, text);
     }
 }
 
-void PhoneRoom::setKeyboardLetters(const PerPlayer<bool> &used)
+void PhoneRoom::lettersChanged()
 {
-    if (used == m_keyboardLetters)
-        return;
-    bool freed = false;
-    for (int n = 1; n <= kPlayerCount; ++n)
-        freed = freed || (m_keyboardLetters[n] && !used[n]);
-    m_keyboardLetters = used;
-    // Letters the keyboard takes during a round reach the choosing phones at
-    // the next tick, not at every key: a round of 26 keys would otherwise wake
-    // every choosing phone 26 times beside the keyboard players. A pick of one
-    // meanwhile is refused against the letters as they are.
-    if (freed)
-        sendLetters(std::nullopt);
-    else
-        m_lettersOwed = true;
+    sendLetters(std::nullopt);
 }
 
 void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result, bool started)
@@ -433,30 +511,43 @@ void PhoneRoom::pressDone(int player, std::uint64_t seq, PressResult result, boo
 
 void PhoneRoom::sendPanel(const Session &session)
 {
-    const PhonePanel &panel = m_panels[session.player];
+    const int player = letterHeldBy(session);
+    const PhonePanel &panel = m_panels[player];
     std::optional<double> since;
     if (panel.state == PanelState::Running && session.presses.clockKnown())
         since = session.presses.toPhone(panel.startedMicros);
-    m_transport.send(*session.connection, encodePanel(session.player, m_round, panel, since));
+    m_transport.send(*session.connection, encodePanel(player, m_round, panel, since));
 }
 
+// To the phones choosing a letter, or to only that one.
 void PhoneRoom::sendLetters(std::optional<ConnectionId> only)
 {
-    if (!only)
-        m_lettersOwed = false;
-    const std::string text = encodeLetters(takenLetters());
+    const Roster::Players players = m_roster.players();
+    PerPlayer<bool> closed = m_roster.closedToPhones();
+    std::map<std::string, bool> holding;
+    for (const Roster::Player &held : players) {
+        if (held.source == LetterSource::Phone)
+            holding[held.session] = true;
+    }
+    const std::string open = encodeLetters(closed, m_joiningOpen);
+    const std::string shut = encodeLetters(closed, false);
     for (const auto &[id, session] : m_sessions) {
-        if (session->player == 0 && session->connection && (!only || *only == *session->connection))
-            m_transport.send(*session->connection, text);
+        if (!session->connection || holding.contains(id) || (only && *only != *session->connection))
+            continue;
+        m_transport.send(*session->connection, m_joiningOpen && !sentAway(*session) ? open : shut);
     }
 }
 
 void PhoneRoom::seatsChanged()
 {
     std::vector<PhoneSeat> seats;
-    for (const auto &[id, session] : m_sessions) {
-        if (session->player)
-            seats.push_back({session->player, session->connection.has_value(), session->lastHeard});
+    const Roster::Players players = m_roster.players();
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        if (players[n].source != LetterSource::Phone)
+            continue;
+        const auto session = m_sessions.find(players[n].session);
+        if (session != m_sessions.end())
+            seats.push_back({n, session->second->connection.has_value(), session->second->lastHeard});
     }
     std::sort(seats.begin(), seats.end(), [](const PhoneSeat &a, const PhoneSeat &b) { return a.player < b.player; });
     if (seats == m_seats)

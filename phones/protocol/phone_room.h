@@ -4,6 +4,7 @@
 #include "phone_panel.h"
 #include "phone_press.h"
 #include "phone_presses.h"
+#include "phone_seat.h"
 #include "players.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class Clock;
+class Roster;
 
 using ConnectionId = std::uint64_t;
 
@@ -29,14 +31,6 @@ public:
     virtual ~PhoneTransport() = default;
     virtual void send(ConnectionId connection, std::string text) = 0;
     virtual void close(ConnectionId connection) = 0;
-};
-
-struct PhoneSeat
-{
-    int player = 0;
-    bool connected = false;
-    std::int64_t lastHeardMicros = 0; // the game's clock when the phone's last message came
-    bool operator==(const PhoneSeat &) const = default;
 };
 
 // What the room tells the game's side, on the room's own thread.
@@ -50,19 +44,32 @@ public:
     virtual void seatsChanged(const std::vector<PhoneSeat> &seats) = 0;
 };
 
-// The phones' protocol: who holds which letter, the clock exchanges, the
-// presses with their sequence numbers and acknowledgements, and what each
-// phone is shown. Every call runs on one thread; nothing here touches the
-// network or the game directly, and nothing is kept that calls back into the
-// room later. A message the room refuses is answered with an error, told to
-// the log, and changes nothing.
+// The phones' protocol: phones' picks and leaves of letters (the roster
+// decides who holds which), the clock exchanges, the presses with their
+// sequence numbers and acknowledgements, and what each phone is shown. Every
+// call runs on one thread; nothing here touches the network or the game
+// directly, and nothing is kept that calls back into the room later. A message
+// the room refuses is answered with an error, told to the log, and changes
+// nothing.
+//
+// Each connection belongs to a guest, named by its address: one guest holds
+// at most kLettersPerGuest letters, however many connections it opens, and
+// picks no faster than its pick allowance refills. A guest whose letter the
+// host frees picks nothing more in this room, from any of its sessions.
 class PhoneRoom
 {
 public:
     using Log = std::function<void(std::string_view)>;
 
     // A phone away this long gives its letter back.
-    static constexpr std::int64_t kSeatHoldMicros = 120'000'000;
+    static constexpr std::int64_t kSeatHoldMicros = 60'000'000;
+    // The letters one guest (one address, an IPv6 network's /64) may hold at
+    // once: a phone and a second tab or a friend's, never the room.
+    static constexpr int kLettersPerGuest = 2;
+    // A guest's picks and leaves together: this many at once, then one per
+    // kPickRefillMicros. A leave is never refused, but it spends the allowance.
+    static constexpr int kPicksAtOnce = 4;
+    static constexpr std::int64_t kPickRefillMicros = 1'000'000;
     // Sessions gone (their letter freed or away too long) whose phone is told
     // why when it comes back.
     static constexpr std::size_t kGoneKept = 64;
@@ -70,22 +77,25 @@ public:
     // more than the rules could hold back at once.
     static constexpr std::size_t kPressesKept = 128;
 
-    PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Clock &clock,
+    // The roster outlives the room.
+    PhoneRoom(PhoneTransport &transport, PhoneRoomEvents &events, Roster &roster, Clock &clock,
               std::function<std::string()> newSessionId, Log log = {});
     ~PhoneRoom();
     PhoneRoom(const PhoneRoom &) = delete;
     PhoneRoom &operator=(const PhoneRoom &) = delete;
 
-    // A new connection, from the guest its address stands for.
-    void connected(ConnectionId connection, std::string guest = {});
+    // A new connection, from the guest its address stands for (an IPv6
+    // peer's /64).
+    void connected(ConnectionId connection, std::string guest);
     void received(ConnectionId connection, std::string_view text);
     void disconnected(ConnectionId connection);
     // Frees the letters of phones away for too long, and tells what was last
     // heard of each phone.
     void tick();
 
-    // While closed, no new phone joins and no letter is picked; joined phones
-    // come back as before.
+    // While closed, no new phone joins (its hello is refused and its
+    // connection closed) and no letter is picked; joined phones come back as
+    // before, and those choosing are told.
     void setJoiningOpen(bool open);
     // Whether anyone may still connect: joining is open, or a phone holds a
     // letter it may come back for.
@@ -98,10 +108,11 @@ public:
     void showRound(std::uint64_t round);
     void showPanel(int player, const PhonePanel &panel);
     void showPhase(const RoundPhase &phase);
-    // Letters pressed on the keyboard this round: no phone picks them until
-    // the next round.
-    void setKeyboardLetters(const PerPlayer<bool> &used);
-    // The host frees a phone's letter.
+    // The roster's letters changed other than by a phone (the keyboard took
+    // one, a round began): the choosing phones are told.
+    void lettersChanged();
+    // The host frees a phone's letter, and so sends its guest away: no
+    // session of that guest picks again in this room.
     void freeLetter(int player);
     // Told to the phone that made the press, if it is there; started: the
     // press started its player's clock, and the round's later presses of
@@ -110,6 +121,12 @@ public:
 
 private:
     struct Session;
+    struct Guest;
+    struct Connection
+    {
+        std::string guest;
+        std::string session; // once it said hello
+    };
 
     void hello(ConnectionId connection, const HelloMessage &message);
     void pick(Session &session, const PickMessage &message);
@@ -126,14 +143,19 @@ private:
     void forget(std::string id, LeftReason reason);
     void sendPanel(const Session &session);
     void sendLetters(std::optional<ConnectionId> only);
-    PerPlayer<bool> takenLetters() const;
+    int letterHeldBy(const Session &session) const;
     Session *holder(int player);
+    Guest &guest(const std::string &name);
+    bool sentAway(const Session &session) const;
+    int lettersOf(const std::string &guest) const;
+    void forgetIdleGuests(std::int64_t now);
     void seatsChanged();
     Session *sessionOf(ConnectionId connection);
     void log(std::string_view text) const;
 
     PhoneTransport &m_transport;
     PhoneRoomEvents &m_events;
+    Roster &m_roster;
     Clock &m_clock;
     std::function<std::string()> m_newSessionId;
     Log m_log;
@@ -141,10 +163,9 @@ private:
     std::uint64_t m_round = 0;
     PerPlayer<PhonePanel> m_panels{};
     RoundPhase m_phase;
-    PerPlayer<bool> m_keyboardLetters{};
-    bool m_lettersOwed = false; // keyboard letters the choosing phones are yet to be told
     std::map<std::string, std::unique_ptr<Session>> m_sessions;
-    std::map<ConnectionId, std::string> m_connections; // the session's id once it said hello
+    std::map<ConnectionId, Connection> m_connections;
+    std::map<std::string, Guest> m_guests;
     std::deque<std::pair<std::string, LeftReason>> m_gone;
     struct HandedPress
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phone_room.h"
+#include "phone_seat.h"
 
 #include <QWidget>
 

@@ -6,6 +6,7 @@
 #include "phone_server.h"
 #include "press_sink.h"
 #include "room_token.h"
+#include "roster.h"
 
 #include <QAction>
 #include <QFile>
@@ -37,20 +38,40 @@ constexpr int kCountdownSeconds = 5;
 
 } // namespace
 
-PhonePlay::PhonePlay(Clock &clock, PressSink &presses, QObject *parent)
+PhonePlay::PhonePlay(Clock &clock, PressSink &presses, Roster &roster, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_sink(presses)
+    , m_roster(roster)
     , m_joinAction(new QAction(QStringLiteral("スマホで参加…"), this))
+    , m_bridge(*this, {[this](const PhonePress &press) { applyPress(press); },
+                       [this](const std::vector<PhoneSeat> &seats) { applySeats(seats); }})
 {
     m_joinAction->setObjectName(QStringLiteral("joinByPhone"));
     connect(m_joinAction, &QAction::triggered, this, &PhonePlay::openJoinWindow);
+    m_roster.onKeyboardChanged([this] { tellLettersChanged(); });
 }
 
 PhonePlay::~PhonePlay()
 {
+    m_roster.onKeyboardChanged({});
     m_server.reset();
     delete m_joinWindow;
+}
+
+bool PhonePlay::holds(int player) const
+{
+    return m_roster.source(player) == LetterSource::Phone;
+}
+
+void PhonePlay::tellLettersChanged()
+{
+    if (!m_server || m_lettersOwed->exchange(true))
+        return;
+    post([owed = m_lettersOwed](PhoneRoom &room) {
+        owed->store(false);
+        room.lettersChanged();
+    });
 }
 
 template<typename Task>
@@ -66,8 +87,9 @@ void PhonePlay::openJoinWindow()
         QFile page(QStringLiteral(":/phones/phone.html"));
         page.open(QIODevice::ReadOnly);
         m_token = QString::fromStdString(randomRoomToken());
-        m_server = std::make_unique<PhoneServer>(PhoneServerSetup{
-            page.readAll().toStdString(), m_token.toStdString(), this, &m_clock, randomRoomToken, PhoneServerLimits{}});
+        m_server = std::make_unique<PhoneServer>(PhoneServerSetup{page.readAll().toStdString(), m_token.toStdString(),
+                                                                  &m_bridge, &m_clock, randomRoomToken,
+                                                                  PhoneServerLimits{}, &m_roster});
         m_server->setLog(phoneLog());
         // The server opens its port again whenever phones may connect anew:
         // the join window follows where it listens, or says why it cannot.
@@ -79,10 +101,9 @@ void PhonePlay::openJoinWindow()
         const std::optional<std::uint16_t> port = m_server->listen(kDefaultPort, &error);
         showListening(port, error);
         // What the phones are to show so far.
-        post([round = m_round, panels = m_panels, phase = m_phase, keyboard = m_keyboardLetters](PhoneRoom &room) {
+        post([round = m_round, panels = m_panels, phase = m_phase](PhoneRoom &room) {
             room.showRound(round);
             room.showPhase(phase);
-            room.setKeyboardLetters(keyboard);
             for (int n = 1; n <= kPlayerCount; ++n)
                 room.showPanel(n, panels[n]);
         });
@@ -128,12 +149,6 @@ void PhonePlay::showListening(std::optional<std::uint16_t> port, const std::stri
         m_joinWindow->setAddresses(m_urls);
     else
         m_joinWindow->setListenError(m_listenError);
-}
-
-void PhonePlay::setKeyboardLetters(const Letters &used)
-{
-    m_keyboardLetters = used;
-    post([used](PhoneRoom &room) { room.setKeyboardLetters(used); });
 }
 
 void PhonePlay::freeLetter(int player)
@@ -235,34 +250,6 @@ void PhonePlay::runningTimeShown()
     }
 }
 
-void PhonePlay::pressed(const PhonePress &press)
-{
-    QMetaObject::invokeMethod(
-        this, [this, press] { applyPress(press); }, Qt::QueuedConnection);
-}
-
-void PhonePlay::seatsChanged(const std::vector<PhoneSeat> &seats)
-{
-    // However fast phones come and go, the game's thread hears of the latest seats once per turn of its loop.
-    std::lock_guard lock(m_seatsMutex);
-    const bool posted = m_latestSeats.has_value();
-    m_latestSeats = seats;
-    if (!posted) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                std::vector<PhoneSeat> latest;
-                {
-                    std::lock_guard held(m_seatsMutex);
-                    latest = std::move(*m_latestSeats);
-                    m_latestSeats.reset();
-                }
-                applySeats(latest);
-            },
-            Qt::QueuedConnection);
-    }
-}
-
 void PhonePlay::applyPress(const PhonePress &press)
 {
     // A press of a round that is over is no press; the room timed the rest.
@@ -294,15 +281,7 @@ void PhonePlay::applyPress(const PhonePress &press)
 void PhonePlay::applySeats(const std::vector<PhoneSeat> &seats)
 {
     m_seats = seats;
-    Letters held{};
-    for (const PhoneSeat &seat : seats) {
-        if (seat.player >= 1 && seat.player <= kPlayerCount)
-            held[seat.player] = true;
-    }
     if (m_joinWindow)
         m_joinWindow->setSeats(seats);
-    if (held != m_held) {
-        m_held = held;
-        emit lettersHeldChanged();
-    }
+    emit lettersHeldChanged();
 }

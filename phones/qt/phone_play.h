@@ -4,38 +4,38 @@
 #include "join_window.h"
 #include "phone_panel.h"
 #include "phone_press.h"
-#include "phone_room.h"
+#include "phone_seat.h"
 #include "players.h"
+#include "room_bridge.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <array>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class Clock;
 class PhoneServer;
 class PressSink;
 class QAction;
+class Roster;
 
 // Phone play in the program: the join window, the server behind it, the
-// hand-over of the phones' presses to the game's thread and on to the press
+// phones' presses (handed to the game's thread by a bridge) on to the press
 // sink, and what each phone is shown, learnt from the game's events and from
-// what the phones' own presses did. Nothing listens until the host first
-// opens the join window; phones that joined stay until the program ends.
-class PhonePlay final : public QObject, public GameEvents, public PhoneRoomEvents
+// what the phones' own presses did. Every member runs on the game's thread.
+// Nothing listens until the host first opens the join window; phones that
+// joined stay until the program ends.
+class PhonePlay final : public QObject, public GameEvents
 {
     Q_OBJECT
 
 public:
     // The port the server tries first; any free one if it is taken.
     static constexpr std::uint16_t kDefaultPort = 47026;
-    using Letters = PerPlayer<bool>;
-
-    // The sink outlives phone play.
-    PhonePlay(Clock &clock, PressSink &presses, QObject *parent = nullptr);
+    // The sink and the roster outlive phone play.
+    PhonePlay(Clock &clock, PressSink &presses, Roster &roster, QObject *parent = nullptr);
     ~PhonePlay() override;
 
     // Opens the join window; for the game's menus.
@@ -44,9 +44,7 @@ public:
     JoinWindow *joinWindow() const { return m_joinWindow; }
 
     // Whether a phone holds the player's letter.
-    bool holds(int player) const { return m_held[player]; }
-    // The letters the keyboard pressed in this round, which phones may not take.
-    void setKeyboardLetters(const Letters &used);
+    bool holds(int player) const;
     // What the player's phone is shown now.
     const PhonePanel &panel(int player) const { return m_panels[player]; }
     const RoundPhase &phase() const { return m_phase; }
@@ -60,6 +58,9 @@ public:
     void resultsShown(const PerPlayer<int> &places) override;
     void runningTimeShown() override;
 
+    // Where the room's events arrive, on the server's thread (tests stand in for the room here).
+    PhoneRoomEvents &roomEvents() { return m_bridge; }
+
 signals:
     // The letters phones hold changed (see holds()).
     void lettersHeldChanged();
@@ -68,10 +69,6 @@ signals:
     void takenLateChanged(int player, PressTaken taken);
 
 private:
-    // On the server's thread.
-    void pressed(const PhonePress &press) override;
-    void seatsChanged(const std::vector<PhoneSeat> &seats) override;
-
     void applyPress(const PhonePress &press);
     void applySeats(const std::vector<PhoneSeat> &seats);
     void setPanel(int player, const PhonePanel &panel);
@@ -81,21 +78,23 @@ private:
     void showListening(std::optional<std::uint16_t> port, const std::string &error);
     template<typename Task>
     void post(Task task);
+    void tellLettersChanged();
 
     Clock &m_clock;
     PressSink &m_sink;
+    Roster &m_roster;
     std::uint64_t m_round = 0; // counted by the Prepares, as the room counts them
     PerPlayer<PressTaken> m_taken{};
     QAction *m_joinAction = nullptr;
     QPointer<JoinWindow> m_joinWindow;
-    Letters m_held{};
-    Letters m_keyboardLetters{};
     PerPlayer<PhonePanel> m_panels{};
     RoundPhase m_phase;
     bool m_runningTimeShown = false;
     std::vector<PhoneSeat> m_seats;
-    std::mutex m_seatsMutex;
-    std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the game's thread, not yet applied
+    // A change of the keyboard's letters handed to the room and not yet taken
+    // up there: a burst of keys costs the choosing phones one message.
+    std::shared_ptr<std::atomic<bool>> m_lettersOwed = std::make_shared<std::atomic<bool>>(false);
+    RoomBridge m_bridge;
     QString m_token;
     QStringList m_urls;
     QString m_listenError;                 // why nothing listens, when nothing does

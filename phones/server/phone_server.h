@@ -13,6 +13,7 @@
 #include <string_view>
 
 class Clock;
+class Roster;
 
 struct PhoneServerSetup
 {
@@ -22,6 +23,9 @@ struct PhoneServerSetup
     Clock *clock = nullptr;
     std::function<std::string()> newSessionId;
     PhoneServerLimits limits;
+    // Who holds each letter, shared with the game; none: the server keeps one
+    // of its own, and its letters are the phones' alone.
+    Roster *roster = nullptr;
 };
 
 // Where the server listens after it opened its port again: a port, or none and why.

@@ -6,7 +6,9 @@ PhoneServerState::PhoneServerState(PhoneServerSetup setup)
     : m_setup(std::move(setup))
     , m_connectionLimits(std::make_shared<ConnectionLimits>(
           m_setup.limits, [this](ConnectionId connection) { return m_room->holdsLetter(connection); }))
-    , m_room(std::make_unique<PhoneRoom>(*this, *m_setup.events, *m_setup.clock, m_setup.newSessionId,
+    , m_ownRoster(m_setup.roster ? nullptr : std::make_unique<Roster>())
+    , m_room(std::make_unique<PhoneRoom>(*this, *m_setup.events, m_setup.roster ? *m_setup.roster : *m_ownRoster,
+                                         *m_setup.clock, m_setup.newSessionId,
                                          [this](std::string_view text) { log(text); }))
 {
 }
@@ -43,6 +45,6 @@ void PhoneServerState::close(ConnectionId connection)
 {
     if (const auto it = m_sockets.find(connection); it != m_sockets.end()) {
         if (auto socket = it->second.lock())
-            socket->shut("let go by the room");
+            socket->shutWhenSent("let go by the room");
     }
 }

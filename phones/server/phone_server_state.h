@@ -3,6 +3,7 @@
 #include "connection_limits.h"
 #include "phone_room.h"
 #include "phone_server.h"
+#include "roster.h"
 
 #include <map>
 #include <memory>
@@ -42,6 +43,7 @@ private:
     std::map<ConnectionId, std::weak_ptr<PhoneSocketSession>> m_sockets;
     ConnectionId m_nextId = 1;
     std::shared_ptr<ConnectionLimits> m_connectionLimits;
+    std::unique_ptr<Roster> m_ownRoster; // when the setup names none
     // Last: its destructor may still speak to the transport above.
     std::unique_ptr<PhoneRoom> m_room;
 };

@@ -170,5 +170,15 @@ void PhoneSocketSession::write()
         self->m_outbox.pop_front();
         if (!self->m_outbox.empty())
             self->write();
+        else if (!self->m_shutWhenSent.empty())
+            self->shut(self->m_shutWhenSent);
     });
+}
+
+void PhoneSocketSession::shutWhenSent(std::string why)
+{
+    if (m_outbox.empty())
+        shut(why);
+    else
+        m_shutWhenSent = std::move(why);
 }

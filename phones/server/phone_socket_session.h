@@ -25,6 +25,9 @@ public:
     void queue(std::string text);
     // Closes the connection and tells the room, once; why goes to the log.
     void shut(std::string_view why);
+    // The same once the messages queued so far are written: the last of them
+    // tells the phone why.
+    void shutWhenSent(std::string why);
 
 private:
     void awaitHello();
@@ -48,5 +51,6 @@ private:
     bool m_open = false;  // the room knows it
     bool m_ended = false; // closed, or found gone
     bool m_welcomed = false;
+    std::string m_shutWhenSent; // why, once the outbox is written
     RateWindow m_rate;
 };

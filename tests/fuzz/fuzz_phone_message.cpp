@@ -9,6 +9,7 @@
 #include "fake_clock.h"
 #include "phone_message.h"
 #include "phone_room.h"
+#include "roster.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,17 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     clock.micros = 60'000'000;
     CountingTransport transport;
     CountingEvents events;
-    PhoneRoom room(transport, events, clock, [] { return kSession; });
-    room.connected(1);
+    Roster roster;
+    PhoneRoom room(transport, events, roster, clock, [] { return kSession; });
+    room.connected(1, "10.0.0.1");
     room.received(1, R"({"type":"hello","clock":1})");
     room.received(1, R"({"type":"pick","letter":"B"})");
     room.received(1, R"({"type":"clock","t0":1000})");
     room.received(1, R"({"type":"clocked","t0":1000,"g":60000000,"t3":1001})");
     room.showRound(1);
     room.showPhase({PhaseState::Open, 0});
-    PerPlayer<bool> keyboard{};
-    keyboard[24] = true;
-    room.setKeyboardLetters(keyboard);
+    roster.keyboardPress(24, [] { return PressOutcome::Started; }); // X runs on the keyboard
     room.showPanel(2, {PanelState::Running, "", "", 0, false, true, 59'000'000});
     const auto sentBefore = transport.sent.size();
     const int seatsBefore = events.seatChanges;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!transport.closed.empty())
         std::abort();
 
-    room.connected(2);
+    room.connected(2, "10.0.0.2");
     room.received(2, text);
     const auto *hello = std::get_if<HelloMessage>(&message);
     const bool takes = hello && hello->session == kSession;

@@ -10,7 +10,8 @@ Usage: phone_network_round.py CASE -- COMMAND...   (the command that starts the 
              while cut off, taken at its touch once the link is back; then a
              press of a finished round held back past the next Prepare
   reload     the page reloaded in the middle of a round
-  crowd      26 phones at once, 26 presses within 10 ms, each its own letter
+  crowd      26 phones at once, 26 presses within 10 ms, each its own letter,
+             each from an address of its own (a proxy per browser context)
   flood      an ordinary round while another host floods the game
              (ZUNPOKO_FLOOD_NAMESPACE: that host's namespace)
 
@@ -35,6 +36,7 @@ from chromium import Browser  # noqa: E402
 from game_window import PANEL_A, PREPARE, fail, find_window, wait_for, xdotool  # noqa: E402
 
 import websocket  # noqa: E402  python3-websocket
+from source_proxy import guest_proxies  # noqa: E402
 
 RUNNING = "C0FFFF"
 FINISHED = "FFE0C0"
@@ -69,8 +71,9 @@ class Endpoint:
 class Phone(Endpoint):
     """A page in a browser context of its own: its own storage, so its own session."""
 
-    def __init__(self, browser_endpoint, port):
-        context = browser_endpoint.call("Target.createBrowserContext")["browserContextId"]
+    def __init__(self, browser_endpoint, port, proxy=None):
+        options = {"proxyServer": "http://127.0.0.1:%d" % proxy.port} if proxy else {}
+        context = browser_endpoint.call("Target.createBrowserContext", **options)["browserContextId"]
         target = browser_endpoint.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
         super().__init__("ws://127.0.0.1:%s/devtools/page/%s" % (port, target))
         self.call("Page.enable")

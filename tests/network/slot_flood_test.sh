@@ -19,9 +19,13 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 testnet_host game 1
-testnet_host phone 2
+# One guest's four flooding hosts, and a phone of its own through each flood:
+# one address holds at most two letters, and each phone keeps its own.
 floods=(flood1 flood2 flood3 flood4)
 for n in 0 1 2 3; do testnet_host "${floods[$n]}" $((3 + n)); done
+phones=(phone1 phone2 phone3 phone4 phone5)
+testnet_host phone1 2
+for n in 1 2 3 4; do testnet_host "${phones[$n]}" $((6 + n)); done
 game=$(testnet_address game)
 port=8766
 token=0123456789abcdef0123456789abcdef
@@ -45,7 +49,7 @@ for i in "${!kinds[@]}"; do
         pids+=($!)
     done
     sleep 2
-    testnet_in phone timeout 20 "$host_program" rejoin "$game" "$port" "${letters[$i]}" >"$work/$kind-phone.out" 2>&1 \
+    testnet_in "${phones[$i]}" timeout 20 "$host_program" rejoin "$game" "$port" "${letters[$i]}" >"$work/$kind-phone.out" 2>&1 \
         || fail "through the $kind flood: $(cat "$work/$kind-phone.out")"
     for pid in "${pids[@]}"; do wait "$pid" || fail "the $kind flood did not run"; done
     sleep 1.1

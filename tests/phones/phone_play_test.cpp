@@ -1,4 +1,4 @@
-#include "fake_key_clock.h"
+#include "shared_key_clock.h"
 
 // Boost 1.74's Asio uses std::exchange without including it.
 #include <utility>
@@ -10,7 +10,9 @@
 #include "main_window.h"
 #include "panel_frame.h"
 #include "party.h"
+#include "party_fixture.h"
 #include "phone_play.h"
+#include "roster.h"
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -31,8 +33,71 @@
 
 #include <optional>
 
+using nlohmann::json;
+
+// A phone over a real WebSocket from one of loopback's addresses (each a
+// guest of its own), as blocking calls: the server answers on its own thread.
+class TestPhone
+{
+public:
+    TestPhone(const QUrl &address, const std::string &from)
+        : m_socket(m_io)
+    {
+        namespace asio = boost::asio;
+        m_socket.next_layer().open(asio::ip::tcp::v4());
+        m_socket.next_layer().bind({asio::ip::make_address(from), 0});
+        m_socket.next_layer().connect(
+            {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(address.port())});
+        m_socket.handshake("127.0.0.1", address.path().toStdString() + "/ws");
+    }
+    void say(const json &message) { m_socket.write(boost::asio::buffer(message.dump())); }
+    json hear(const std::string &type)
+    {
+        for (;;) {
+            boost::beast::flat_buffer buffer;
+            m_socket.read(buffer);
+            const json message = json::parse(boost::beast::buffers_to_string(buffer.data()));
+            if (message.at("type") == type)
+                return message;
+        }
+    }
+    // The first message of that type that fits.
+    template<typename Fits>
+    json hearUntil(const std::string &type, Fits fits)
+    {
+        for (;;) {
+            const json message = hear(type);
+            if (fits(message))
+                return message;
+        }
+    }
+    void hello()
+    {
+        say({{"type", "hello"}, {"clock", 1.0}});
+        hear("welcome");
+    }
+    // "joined", or the error that refused the pick.
+    std::string pick(const std::string &letter)
+    {
+        say({{"type", "pick"}, {"letter", letter}});
+        for (;;) {
+            boost::beast::flat_buffer buffer;
+            m_socket.read(buffer);
+            const json message = json::parse(boost::beast::buffers_to_string(buffer.data()));
+            if (message.at("type") == "joined")
+                return "joined";
+            if (message.at("type") == "error")
+                return message.at("error");
+        }
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> m_socket;
+};
+
 // The program's phone play around the real window, on the offscreen platform.
-class PhonePlayTest : public QObject
+class PhonePlayTest : public QObject, public PartyFixture<SharedKeyClock>
 {
     Q_OBJECT
 
@@ -41,17 +106,12 @@ private slots:
     {
         m_round = 0;
         m_seq = 0;
-        m_clock = FakeKeyClock();
-        m_party = std::make_unique<Party>(m_clock);
-        m_window = &m_party->window();
+        startParty();
         m_phones = &m_party->phones();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanup()
     {
-        m_party.reset();
-        m_window = nullptr;
+        endParty();
         m_phones = nullptr;
     }
 
@@ -163,6 +223,76 @@ private slots:
         phone.next_layer().close();
         QTRY_COMPARE(m_phones->joinWindow()->seatTexts(), QStringList{QStringLiteral("B　切断中")});
         QVERIFY2(m_phones->holds(2), "kept for the phone's return");
+    }
+
+    // One guest's 26 WebSockets, each with a hello and a pick, hold two
+    // letters; the keyboard plays the rest, an honest phone joins, and a
+    // letter the host frees goes to the honest phone, never back to the guest.
+    void aGuestWithTheCodeCannotHoldTheRoom()
+    {
+        m_phones->joinAction()->trigger();
+        std::vector<std::unique_ptr<TestPhone>> prankster;
+        int joined = 0;
+        for (int n = 1; n <= kPlayerCount; ++n) {
+            prankster.push_back(std::make_unique<TestPhone>(address(), "127.0.0.1"));
+            prankster.back()->hello();
+            joined += prankster.back()->pick(std::string(1, letterOf(n))) == "joined" ? 1 : 0;
+        }
+        QCOMPARE(joined, 2);
+        QTRY_VERIFY(m_phones->holds(1) && m_phones->holds(2));
+        QCOMPARE(child<PanelFrame>(QStringLiteral("Frame1(3)"))->mark(), QString());
+
+        TestPhone honest(address(), "127.0.0.2");
+        honest.hello();
+        QCOMPARE(honest.pick("D"), std::string("joined"));
+        clickPrepare();
+        key(Qt::Key_C);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("計算中"));
+
+        emit m_phones->joinWindow()->freeLetterRequested(1);
+        QVERIFY(prankster[0]->hear("left").at("reason") == "freed");
+        QVERIFY(prankster[0]->hear("letters").at("open") == false);
+        QCOMPARE(prankster[0]->pick("A"), std::string("joining closed"));
+        QCOMPARE(prankster[5]->pick("A"), std::string("joining closed"));
+        TestPhone another(address(), "127.0.0.3");
+        another.hello();
+        QCOMPARE(another.pick("A"), std::string("joined"));
+    }
+
+    // In a common start every clock runs: a letter no phone held at the
+    // start is the keyboard's, to stop by its key, and no phone takes it.
+    void aLetterRunningFromTheCommonStartIsTheKeyboards()
+    {
+        m_phones->joinAction()->trigger();
+        TestPhone phone(address(), "127.0.0.2");
+        phone.hello();
+        QCOMPARE(phone.pick("B"), std::string("joined"));
+        TestPhone late(address(), "127.0.0.3");
+        late.hello();
+        QTRY_VERIFY(m_phones->holds(2));
+
+        child<QCheckBox>(QStringLiteral("Check5"))->setChecked(true);
+        clickPrepare();
+        prepareAgain();
+        auto *countdown = child<QTimer>(QStringLiteral("Timer2"));
+        m_clock.micros = 50'000'000;
+        for (int step = 0; step < 5; ++step)
+            QMetaObject::invokeMethod(countdown, "timeout", Qt::DirectConnection);
+        QCOMPARE(m_phones->phase(), (RoundPhase{PhaseState::Started, 0}));
+        // Told at once, not at the next tick.
+        const json letters = late.hearUntil("letters", [](const json &m) { return m.at("full") == true; });
+        QCOMPARE(letters.at("taken").size(), std::size_t(kPlayerCount));
+        QCOMPARE(late.pick("F"), std::string("full"));
+
+        m_clock.micros = 51'269'000;
+        key(Qt::Key_F);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(6)"))->text(), QStringLiteral("1.269"));
+        key(Qt::Key_B);
+        QCOMPARE(child<QLabel>(QStringLiteral("Label1(2)"))->text(), QStringLiteral("計算中")); // the phone's B
+
+        prepareAgain();
+        late.hearUntil("letters", [](const json &m) { return m.at("taken") == json::array({"B"}); });
+        QCOMPARE(late.pick("F"), std::string("joined"));
     }
 
     // What each phone is shown follows the game's events alone: states, the
@@ -349,7 +479,8 @@ private slots:
     void aLetterIsPlayedFromOneSourceAtATime()
     {
         QSignalSpy held(m_phones, &PhonePlay::lettersHeldChanged);
-        static_cast<PhoneRoomEvents &>(*m_phones).seatsChanged({PhoneSeat{2, true}});
+        QVERIFY(m_party->roster().pick(2, "phone"));
+        m_phones->roomEvents().seatsChanged({PhoneSeat{2, true}});
         QTRY_COMPARE(held.count(), 1);
         auto *frameB = child<PanelFrame>(QStringLiteral("Frame1(2)"));
         QCOMPARE(frameB->mark(), QStringLiteral("スマホ"));
@@ -377,7 +508,8 @@ private slots:
         phonePress(3, m_clock.micros);
         QCOMPARE(child<QLabel>(QStringLiteral("Label1(3)"))->text(), QStringLiteral("計算中")); // a new round frees C
 
-        static_cast<PhoneRoomEvents &>(*m_phones).seatsChanged({});
+        m_party->roster().release("phone");
+        m_phones->roomEvents().seatsChanged({});
         QTRY_COMPARE(frameB->mark(), QString());
         key(Qt::Key_B);
         QCOMPARE(child<QLabel>(QStringLiteral("Label1(2)"))->text(),
@@ -441,6 +573,7 @@ private:
     {
         return m_window->findChild<T *>(name);
     }
+    QUrl address() const { return QUrl(m_phones->joinWindow()->address()); }
     void clickPrepare()
     {
         QTest::mouseClick(child(QStringLiteral("Command1")), Qt::LeftButton);
@@ -469,7 +602,7 @@ private:
         // As the room hands it on: a touch before the earliest its arrival explains is taken late, at that.
         press.micros = std::max(gameMicros, earliestMicros);
         press.taken = earliestMicros > gameMicros ? PressTaken::Late : taken;
-        static_cast<PhoneRoomEvents &>(*m_phones).pressed(press);
+        m_phones->roomEvents().pressed(press);
         QCoreApplication::processEvents();
     }
     static PhonePanel panelOf(PanelState state, const std::string &elapsed = {}, const std::string &diff = {},
@@ -498,9 +631,6 @@ private:
 
     std::uint64_t m_round = 0;
     std::uint64_t m_seq = 0;
-    FakeKeyClock m_clock;
-    std::unique_ptr<Party> m_party;
-    MainWindow *m_window = nullptr;
     PhonePlay *m_phones = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "phone_presses.h"
 #include "phone_room.h"
+#include "roster.h"
 
 #include "fake_clock.h"
 
@@ -63,9 +64,19 @@ protected:
     }
     void say(ConnectionId c, const json &message) { room.received(c, message.dump()); }
 
+    // Each connection from an address of its own unless told otherwise.
+    static std::string guestOf(ConnectionId c)
+    {
+        return "10.0." + std::to_string(c / 256) + "." + std::to_string(c % 256);
+    }
     std::string hello(ConnectionId c, const json &session = nullptr, double origin = kOriginMs)
     {
-        room.connected(c);
+        return helloFrom(guestOf(c), c, session, origin);
+    }
+    std::string helloFrom(const std::string &guest, ConnectionId c, const json &session = nullptr,
+                          double origin = kOriginMs)
+    {
+        room.connected(c, guest);
         say(c, {{"type", "hello"}, {"session", session}, {"clock", origin}});
         const json welcome = lastOf(c, "welcome");
         return welcome.is_null() ? std::string() : welcome.at("session").get<std::string>();
@@ -114,9 +125,14 @@ protected:
             now.emplace_back(seat.player, seat.connected);
         return now;
     }
-    static json letters(std::vector<std::string> taken, bool full = false)
+    static json letters(std::vector<std::string> taken, bool full = false, bool open = true)
     {
-        return {{"type", "letters"}, {"taken", taken}, {"full", full}};
+        return {{"type", "letters"}, {"taken", taken}, {"full", full}, {"open", open}};
+    }
+    // A key on the keyboard that started or stopped its letter's clock.
+    void keyboardPlays(int player)
+    {
+        ASSERT_EQ(roster.keyboardPress(player, [] { return PressOutcome::Started; }), PressOutcome::Started);
     }
 
     double phoneBehindMs = 3000; // how far the phone's clock reads behind the game's
@@ -125,7 +141,12 @@ protected:
     RecordingEvents events;
     std::vector<std::string> logged;
     int sessions = 0;
-    PhoneRoom room{transport, events, clock, [this] { return std::string(31, 's') + char('a' + sessions++); },
+    Roster roster;
+    PhoneRoom room{transport,
+                   events,
+                   roster,
+                   clock,
+                   [this] { return std::string(31, 's') + char('a' + sessions++); },
                    [this](std::string_view line) { logged.emplace_back(line); }};
 };
 
@@ -197,7 +218,7 @@ TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
     room.disconnected(1);
     EXPECT_EQ(held(), (Held{{2, false}}));
 
-    clock.micros += 100'000'000;
+    clock.micros += PhoneRoom::kSeatHoldMicros - 1;
     room.tick();
     hello(2, session);
     EXPECT_EQ(transport.sent[2].front().at("letter"), "B");
@@ -206,15 +227,15 @@ TEST_F(PhoneRoomTest, ThePhoneKeepsItsLetterAndItsPressesAcrossAReconnect)
     // The exchanges made on the old connection still map the press.
     say(2, press("B", 2, phoneNowMs()));
     ASSERT_EQ(events.presses.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(events.presses[1].micros), 150'000'000, 1000);
+    EXPECT_NEAR(static_cast<double>(events.presses[1].micros), static_cast<double>(clock.micros), 1000);
 }
 
-TEST_F(PhoneRoomTest, ALetterAwayForTwoMinutesIsFreedAndThePhoneToldWhenItComesBack)
+TEST_F(PhoneRoomTest, ALetterAwayForAMinuteIsFreedAndThePhoneToldWhenItComesBack)
 {
     const std::string session = join(1, "B");
     hello(2);
     room.disconnected(1);
-    clock.micros += PhoneRoom::kSeatHoldMicros - 1;
+    clock.micros += 60'000'000 - 1;
     room.tick();
     EXPECT_EQ(held().size(), 1u);
     clock.micros += 1;
@@ -306,13 +327,166 @@ TEST_F(PhoneRoomTest, JoiningClosedKeepsJoinedPhonesAndRefusesNewLetters)
     hello(4);
     room.disconnected(1);
     room.setJoiningOpen(false);
+    EXPECT_EQ(last(4), letters({"B"}, false, false)) << "a phone choosing is told at once";
     hello(2);
     EXPECT_EQ(lastError(2), "joining closed");
+    EXPECT_EQ(types(2), std::vector<std::string>{"error"}) << "no welcome";
+    EXPECT_EQ(transport.closed, std::vector<ConnectionId>{2}) << "not a phone of the room: its slot goes";
+    say(2, {{"type", "pick"}, {"letter", "D"}});
+    EXPECT_EQ(transport.sent[2].size(), 1u) << "the room no longer hears it";
     hello(3, session);
     EXPECT_EQ(transport.sent[3].front().at("letter"), "B");
     say(4, {{"type", "pick"}, {"letter", "D"}});
     EXPECT_EQ(lastError(4), "joining closed") << "a phone that was choosing picks nothing now";
     EXPECT_EQ(held(), (Held{{2, true}}));
+    say(3, {{"type", "leave"}});
+    EXPECT_EQ(last(3), letters({}, false, false)) << "a phone that gives its letter back is told it cannot pick";
+    say(3, {{"type", "pick"}, {"letter", "B"}});
+    EXPECT_EQ(lastError(3), "joining closed");
+
+    room.setJoiningOpen(true);
+    EXPECT_EQ(last(4), letters({})) << "and is told when joining opens again";
+    EXPECT_EQ(last(3), letters({}));
+    say(4, {{"type", "pick"}, {"letter", "D"}});
+    EXPECT_EQ(held(), (Held{{4, true}}));
+}
+
+// What one guest with the room's code can hold: letters of its own, never the
+// room's, however many connections it opens; the honest phones play on.
+class OneGuestTest : public PhoneRoomTest
+{
+protected:
+    static constexpr const char *kPrankster = "10.9.9.9";
+    static constexpr ConnectionId kFirst = 1000;
+    // The prankster's connections, each with a hello and a pick of its own letter, A to Z.
+    int grabEveryLetter()
+    {
+        int held = 0;
+        for (int n = 1; n <= kPlayerCount; ++n) {
+            const ConnectionId c = kFirst + static_cast<ConnectionId>(n);
+            helloFrom(kPrankster, c);
+            say(c, {{"type", "pick"}, {"letter", std::string(1, letterOf(n))}});
+            held += lastOf(c, "joined").is_null() ? 0 : 1;
+        }
+        return held;
+    }
+    // An honest phone joins from an address of its own and plays a round on the letter.
+    void honestPhonePlays(ConnectionId c, const char *letter)
+    {
+        join(c, letter);
+        ASSERT_FALSE(lastOf(c, "joined").is_null()) << letter;
+        const auto before = events.presses.size();
+        say(c, press(letter, 1, phoneNowMs(), m_round));
+        ASSERT_EQ(events.presses.size(), before + 1);
+        EXPECT_EQ(events.presses.back().player, letter[0] - 'A' + 1);
+    }
+    std::uint64_t m_round = 1;
+};
+
+TEST_F(OneGuestTest, HoldsTwoLettersHoweverManyConnectionsItOpens)
+{
+    room.showRound(1);
+    EXPECT_EQ(grabEveryLetter(), 2);
+    EXPECT_EQ(lastError(kFirst + 3), "too many letters");
+    EXPECT_EQ(lastError(kFirst + kPlayerCount), "too many letters") << "Z at the edge too";
+    EXPECT_EQ(held(), (Held{{1, true}, {2, true}}));
+    for (int n = 3; n <= kPlayerCount; ++n)
+        EXPECT_EQ(roster.source(n), LetterSource::Nobody) << "the keyboard's keys play " << letterOf(n);
+    honestPhonePlays(1, "C");
+
+    // Two more addresses of the same guest hold two each; the room is never shut out.
+    int more = 0;
+    for (int n = 4; n <= 9; ++n) {
+        const ConnectionId c = 2000 + static_cast<ConnectionId>(n);
+        helloFrom(n < 7 ? "10.9.9.10" : "10.9.9.11", c);
+        say(c, {{"type", "pick"}, {"letter", std::string(1, letterOf(n))}});
+        more += lastOf(c, "joined").is_null() ? 0 : 1;
+    }
+    EXPECT_EQ(more, 4);
+
+    // Its phones come back from another address: their letters still count where they were picked.
+    const std::string first = lastOf(kFirst + 1, "welcome").at("session");
+    room.disconnected(kFirst + 1);
+    helloFrom("10.9.9.12", 4000, first);
+    helloFrom(kPrankster, 4001);
+    say(4001, {{"type", "pick"}, {"letter", "X"}});
+    EXPECT_EQ(lastError(4001), "too many letters");
+}
+
+TEST_F(OneGuestTest, AFreedLetterIsNotTakenBackByItsGuest)
+{
+    room.showRound(1);
+    grabEveryLetter();
+    const std::string held = lastOf(kFirst + 1, "welcome").at("session");
+    room.freeLetter(1);
+    EXPECT_EQ(lastOf(kFirst + 1, "left"), (json{{"type", "left"}, {"reason", "freed"}}));
+    EXPECT_EQ(last(kFirst + 1), letters({"B"}, false, false)) << "told it may pick no more";
+    EXPECT_EQ(last(kFirst + 5), letters({"B"}, false, false)) << "nor may its other connections";
+
+    // Not the same connection, another of the guest's, a reconnect of the session, nor a new one.
+    say(kFirst + 1, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(kFirst + 1), "joining closed");
+    say(kFirst + 5, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(kFirst + 5), "joining closed");
+    room.disconnected(kFirst + 1);
+    helloFrom("10.9.9.77", 3000, held); // even from another address
+    say(3000, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(3000), "joining closed");
+    helloFrom(kPrankster, 3001);
+    say(3001, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(3001), "joining closed");
+    EXPECT_EQ(roster.source(1), LetterSource::Nobody);
+
+    // Freed while away, and back after the session is forgotten: still sent away.
+    room.freeLetter(2);
+    room.disconnected(kFirst + 2);
+    room.disconnected(3000);
+    clock.micros += 60'000'000;
+    room.tick();
+    helloFrom("10.9.9.78", 3002, held);
+    EXPECT_EQ(transport.sent[3002].front(), (json{{"type", "left"}, {"reason", "freed"}}));
+    say(3002, {{"type", "pick"}, {"letter", "A"}});
+    EXPECT_EQ(lastError(3002), "joining closed");
+
+    honestPhonePlays(1, "A");
+}
+
+// 3 addresses x 32 connections picking and leaving 35 times a second: each
+// address gets a few picks, then one a second, and an honest phone picks at
+// its first try and plays.
+TEST_F(OneGuestTest, ChurnedPicksAndLeavesKeepNoHonestPhoneOut)
+{
+    room.showRound(1);
+    const std::vector<std::string> addresses{"10.9.9.1", "10.9.9.2", "10.9.9.3"};
+    std::vector<ConnectionId> churners;
+    for (std::size_t a = 0; a < addresses.size(); ++a) {
+        for (ConnectionId k = 0; k < 32; ++k) {
+            const ConnectionId c = kFirst + a * 100 + k;
+            helloFrom(addresses[a], c);
+            churners.push_back(c);
+        }
+    }
+    hello(2); // a phone choosing meanwhile
+    int picked = 0;
+    const auto heardBefore = transport.sent[2].size();
+    constexpr int kSeconds = 10;
+    for (int tick = 0; tick < kSeconds * 35; ++tick) {
+        clock.micros += 1'000'000 / 35;
+        const ConnectionId c = churners[static_cast<std::size_t>(tick) % churners.size()];
+        say(c, {{"type", "pick"}, {"letter", std::string(1, letterOf(1 + tick % kPlayerCount))}});
+        if (!lastOf(c, "joined").is_null() && last(c).at("type") != "error") {
+            ++picked;
+            say(c, {{"type", "leave"}});
+        }
+        if (tick == kSeconds * 35 / 2)
+            honestPhonePlays(1, "Q");
+    }
+    // At most the first few, then one a second for each address (a leave spends one too).
+    EXPECT_LE(picked, 3 * (4 + kSeconds / 2 + 1));
+    EXPECT_GE(picked, 3);
+    EXPECT_LE(transport.sent[2].size() - heardBefore, static_cast<std::size_t>(2 * picked + 1))
+        << "a choosing phone hears of each letter taken or given back, no more";
+    EXPECT_EQ(held(), (Held{{17, true}})) << "the honest phone still holds Q";
 }
 
 TEST_F(PhoneRoomTest, AHeldLetterIsNeverAnotherPhones)
@@ -325,29 +499,24 @@ TEST_F(PhoneRoomTest, AHeldLetterIsNeverAnotherPhones)
     EXPECT_EQ(held(), (Held{{2, false}}));
 }
 
-TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
+TEST_F(PhoneRoomTest, KeyboardLettersAreClosedToPhonesUntilTheNextRound)
 {
     room.showRound(1);
     join(1, "B");
     hello(2);
-    PerPlayer<bool> used{};
-    used[24] = true; // X runs on the keyboard
-    room.setKeyboardLetters(used);
-    used[25] = true; // and Y
-    room.setKeyboardLetters(used);
-    const auto told = transport.sent[2].size();
-    say(2, {{"type", "pick"}, {"letter", "Y"}}); // before the phone was told
+    keyboardPlays(24); // X runs on the keyboard
+    keyboardPlays(25); // and Y, before the phones are told
+    say(2, {{"type", "pick"}, {"letter", "Y"}});
     EXPECT_EQ(lastError(2), "letter taken");
     EXPECT_EQ(last(2), letters({"B", "X", "Y"}));
-    room.tick();
-    EXPECT_EQ(transport.sent[2].size(), told + 3) << "the refusal, its letters and one tick's letters";
+    room.lettersChanged();
     EXPECT_EQ(last(2), letters({"B", "X", "Y"}));
-    room.tick();
-    EXPECT_EQ(transport.sent[2].size(), told + 3) << "told once";
     say(2, {{"type", "pick"}, {"letter", "X"}});
     EXPECT_EQ(lastError(2), "letter taken");
     EXPECT_EQ(held(), (Held{{2, true}}));
 
+    roster.roundPrepared(RoundStart::KeysOpen);
+    room.lettersChanged();
     room.showRound(2);
     EXPECT_EQ(last(2), letters({"B"}));
     say(2, {{"type", "pick"}, {"letter", "X"}});
@@ -356,9 +525,7 @@ TEST_F(PhoneRoomTest, KeyboardLettersAreTakenForPhonesUntilTheNextRound)
 
 TEST_F(PhoneRoomTest, TheTwentySeventhPhoneIsToldTheRoomIsFull)
 {
-    PerPlayer<bool> used{};
-    used[1] = true; // A on the keyboard
-    room.setKeyboardLetters(used);
+    keyboardPlays(1); // A on the keyboard
     for (int n = 2; n <= kPlayerCount; ++n) {
         const std::string letter(1, letterOf(n));
         join(static_cast<ConnectionId>(n), letter.c_str());
@@ -395,7 +562,8 @@ TEST_P(FreedLetterTest, IsShownFreeToChoosingPhones)
     EXPECT_TRUE(held().empty());
     if (GetParam().reason) {
         EXPECT_EQ(lastOf(1, "left"), (json{{"type", "left"}, {"reason", GetParam().reason}}));
-        EXPECT_EQ(last(1), letters({})) << "the phone chooses again";
+        const bool sentAway = std::string(GetParam().reason) == "freed";
+        EXPECT_EQ(last(1), letters({}, false, !sentAway)) << "the phone chooses again, unless the host sent it away";
     }
 }
 
@@ -624,7 +792,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadMessageTest, ::testing::ValuesIn(kBadCases
 
 TEST_F(PhoneRoomTest, NothingButHelloBeforeHello)
 {
-    room.connected(1);
+    room.connected(1, guestOf(1));
     say(1, press("A", 1, 5));
     say(1, {{"type", "pick"}, {"letter", "A"}});
     EXPECT_EQ(types(1), (std::vector<std::string>{"error", "error"}));

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -365,6 +366,23 @@ TEST_F(PhoneServerTest, AJoinedPhoneCanComeBackWhileJoiningIsClosed)
     EXPECT_EQ(receive(*back).at("type"), "welcome");
 }
 
+// The refusal reaches the page, which says joining is closed, before the connection goes.
+TEST_F(PhoneServerTest, AHelloWhileJoiningIsClosedIsToldSoAndClosed)
+{
+    auto holder = openSocket("/" + kToken + "/ws", "127.0.0.2");
+    say(*holder, {{"type", "hello"}, {"clock", 1.0}});
+    receiveType(*holder, "letters");
+    say(*holder, {{"type", "pick"}, {"letter", "Q"}});
+    receiveType(*holder, "joined"); // a letter held: the server listens on
+    server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+    ASSERT_TRUE(listens(io, port, true));
+
+    auto phone = openSocket("/" + kToken + "/ws");
+    say(*phone, {{"type", "hello"}, {"clock", 1.0}});
+    EXPECT_EQ(receive(*phone), (json{{"type", "error"}, {"error", "joining closed"}, {"of", "hello"}}));
+    EXPECT_TRUE(closesWithin(*phone, 2s));
+}
+
 TEST_F(PhoneServerTest, AWebSocketOpensOnTheRoomsSocketPathOnly)
 {
     EXPECT_THROW(openSocket("/" + kToken + "x/ws"), boost::system::system_error);
@@ -537,36 +555,37 @@ TEST_F(PhoneServerTest, NewConnectionsFromOneAddressAreLimitedInRate)
     EXPECT_TRUE(served(later, host())) << "a new connection a quarter of a second later";
 }
 
-// A phone behind a router shares its address with a few others: that many
-// phones with a letter play from one address, and two more choose.
+// Phones behind one router share its address: that many may be welcomed
+// from there, of whom the guest's share of letters play and the rest choose;
+// one more makes the oldest chooser give way, never a phone with a letter.
 TEST_F(PhoneServerTest, AFewPhonesMayPlayFromOneAddress)
 {
-    limits.messagesPerSecond = 1000;
-    limits.guestMessagesPerSecond = 1000;
-    restart();
     EXPECT_EQ(limits.phonesPerAddress, 8u) << "the share README and ROBUSTNESS.md state";
     EXPECT_EQ(limits.choosingPerAddress, 2u) << "the share README and ROBUSTNESS.md state";
+    limits.messagesPerSecond = 1000;
+    limits.guestMessagesPerSecond = 1000;
+    // Every welcomed phone may choose here, so that the welcomed share is what counts.
+    limits.choosingPerAddress = limits.phonesPerAddress;
+    restart();
     std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> phones;
+    const auto letters = static_cast<std::size_t>(PhoneRoom::kLettersPerGuest);
     for (std::size_t i = 0; i < limits.phonesPerAddress; ++i) {
         auto phone = openSocket("/" + kToken + "/ws", guest(0));
         say(*phone, {{"type", "hello"}, {"clock", 1.0}});
         ASSERT_EQ(receiveType(*phone, "welcome").at("type"), "welcome") << i;
-        say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
-        ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
+        if (i < letters) {
+            say(*phone, {{"type", "pick"}, {"letter", std::string(1, static_cast<char>('A' + i))}});
+            ASSERT_EQ(receiveType(*phone, "joined").at("type"), "joined") << i;
+        }
         phones.push_back(std::move(phone));
     }
     auto oneMore = openSocket("/" + kToken + "/ws", guest(0));
     say(*oneMore, {{"type", "hello"}, {"clock", 1.0}});
-    EXPECT_TRUE(closesWithin(*oneMore, 2s)) << "one more phone than one address may have";
-    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(0), "as many phones"}).empty());
+    EXPECT_EQ(receiveType(*oneMore, "welcome").at("type"), "welcome");
+    EXPECT_TRUE(closesWithin(*phones[letters], 2s)) << "the oldest chooser gives way";
+    for (std::size_t i = 0; i < letters; ++i)
+        EXPECT_FALSE(closesWithin(*phones[i], 200ms)) << "a phone with a letter plays on";
     EXPECT_EQ(get("/" + kToken, guest(1)).result(), http::status::ok) << "another address is served as before";
-    // A phone gives its letter back: its place is a chooser's now.
-    say(*phones.back(), {{"type", "leave"}});
-    receiveType(*phones.back(), "left");
-    auto chooser = openSocket("/" + kToken + "/ws", guest(0));
-    say(*chooser, {{"type", "hello"}, {"clock", 1.0}});
-    EXPECT_EQ(receiveType(*chooser, "welcome").at("type"), "welcome");
-    EXPECT_TRUE(closesWithin(*phones.back(), 2s)) << "the older letterless one makes way";
 }
 
 // The newest letterless connection of a guest stays: the oldest is likely a
@@ -892,8 +911,8 @@ INSTANTIATE_TEST_SUITE_P(Floods, PhoneServerFloodTest,
                              return std::string();
                          });
 
-// The hello time as shipped, and a hello the room refuses (joining closed)
-// is no hello: its connection goes at the same time.
+// The hello time as shipped; a hello the room refuses (joining closed) is no
+// hello, and its connection goes once the phone is told why.
 TEST_F(PhoneServerTest, AWebSocketNotWelcomedWithinThreeSecondsIsClosed)
 {
     limits = PhoneServerLimits{};
@@ -902,17 +921,16 @@ TEST_F(PhoneServerTest, AWebSocketNotWelcomedWithinThreeSecondsIsClosed)
     server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
     std::this_thread::sleep_for(100ms);
     auto silent = openSocket("/" + kToken + "/ws", guest(1));
+    const auto opened = std::chrono::steady_clock::now();
     auto refused = openSocket("/" + kToken + "/ws", guest(2));
     say(*refused, {{"type", "hello"}, {"clock", 1.0}});
     EXPECT_EQ(receiveType(*refused, "error").at("error"), "joining closed");
-    const auto begun = std::chrono::steady_clock::now();
-    EXPECT_TRUE(closesWithin(*refused, 5s));
-    const auto closedAfter = std::chrono::steady_clock::now() - begun;
-    EXPECT_GT(closedAfter, 2500ms) << "the refused hello's connection stays as long as any other's";
+    EXPECT_TRUE(closesWithin(*refused, 1s)) << "a refused hello's connection goes once it is told";
+    EXPECT_TRUE(closesWithin(*silent, 5s));
+    const auto closedAfter = std::chrono::steady_clock::now() - opened;
+    EXPECT_GT(closedAfter, 2500ms) << "the shipped hello time is 3 s";
     EXPECT_LT(closedAfter, 3500ms);
-    EXPECT_TRUE(closesWithin(*silent, 1s));
     EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(1), "not welcomed within 3000 ms"}).empty());
-    EXPECT_FALSE(logLine({"closed a WebSocket from " + guest(2), "not welcomed within 3000 ms"}).empty());
     comeBack(guest(0), session, "Q");
 }
 

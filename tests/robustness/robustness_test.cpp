@@ -2,6 +2,7 @@
 #include "game_state.h"
 #include "main_window.h"
 #include "party.h"
+#include "party_fixture.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ long residentKb()
 } // namespace
 
 // The real window under what a host and 26 players can throw at it.
-class RobustnessTest : public QObject
+class RobustnessTest : public QObject, public PartyFixture<>
 {
     Q_OBJECT
 
@@ -73,25 +74,16 @@ private:
                      + (button->isVisible() ? QStringLiteral("+;") : QStringLiteral("-;"));
         return shown;
     }
-
-    FakeKeyClock m_clock;
-    std::unique_ptr<Party> m_party;
-    MainWindow *m_window = nullptr;
 };
 
 void RobustnessTest::init()
 {
-    m_clock = FakeKeyClock();
-    m_party = std::make_unique<Party>(m_clock);
-    m_window = &m_party->window();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    startParty();
 }
 
 void RobustnessTest::cleanup()
 {
-    m_party.reset();
-    m_window = nullptr;
+    endParty();
 }
 
 void RobustnessTest::keyFloodChangesNoRecordedResult()

@@ -4,6 +4,7 @@
 #include "game_state.h"
 #include "main_window.h"
 #include "party.h"
+#include "party_fixture.h"
 #include "us_keyboard.h"
 #include "window_fixture.h"
 
@@ -34,7 +35,7 @@ enum class FocusMove { ClickOption, TabAway, ClickResults, SwitchProgram };
 Q_DECLARE_METATYPE(SizeAttempt)
 Q_DECLARE_METATYPE(FocusMove)
 
-class MainWindowTest : public QObject
+class MainWindowTest : public QObject, public PartyFixture<>
 {
     Q_OBJECT
 
@@ -89,25 +90,16 @@ private:
     QLabel *lower(char letter) const { return child<QLabel>(QStringLiteral("Label2(%1)").arg(letter - 'A' + 1)); }
     QLineEdit *targetBox() const { return child<QLineEdit>(QStringLiteral("Text1")); }
     void clickPrepare() const { QTest::mouseClick(prepare(), Qt::LeftButton); }
-
-    FakeKeyClock m_clock;
-    std::unique_ptr<Party> m_party;
-    MainWindow *m_window = nullptr;
 };
 
 void MainWindowTest::init()
 {
-    m_clock = FakeKeyClock();
-    m_party = std::make_unique<Party>(m_clock);
-    m_window = &m_party->window();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    startParty();
 }
 
 void MainWindowTest::cleanup()
 {
-    m_party.reset();
-    m_window = nullptr;
+    endParty();
 }
 
 void MainWindowTest::controlsStartWhereTheyBelong_data()
@@ -353,8 +345,10 @@ void MainWindowTest::spaceAndEnterPrepareANewRound_data()
     QTest::addColumn<int>("repeats"); // automatic repeats while the key is held
     for (const int repeats : {0, 5}) {
         const QByteArray held = repeats ? ", held" : "";
-        QTest::newRow(QByteArray("space" + held).constData()) << int(Qt::Key_Space) << Qt::KeyboardModifiers() << repeats;
-        QTest::newRow(QByteArray("enter" + held).constData()) << int(Qt::Key_Return) << Qt::KeyboardModifiers() << repeats;
+        QTest::newRow(QByteArray("space" + held).constData())
+            << int(Qt::Key_Space) << Qt::KeyboardModifiers() << repeats;
+        QTest::newRow(QByteArray("enter" + held).constData())
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers() << repeats;
         QTest::newRow(QByteArray("keypad enter" + held).constData())
             << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << repeats;
     }

@@ -1,6 +1,7 @@
 #include "fake_key_clock.h"
 #include "main_window.h"
 #include "party.h"
+#include "party_fixture.h"
 #include "target_slider.h"
 #include "window_fixture.h"
 
@@ -14,7 +15,7 @@
 
 #include <memory>
 
-class TargetSliderTest : public QObject
+class TargetSliderTest : public QObject, public PartyFixture<>
 {
     Q_OBJECT
 
@@ -44,24 +45,16 @@ private:
         option.tickInterval = slider()->tickInterval();
         return slider()->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider());
     }
-
-    FakeKeyClock m_clock;
-    std::unique_ptr<Party> m_party;
-    MainWindow *m_window = nullptr;
 };
 
 void TargetSliderTest::init()
 {
-    m_party = std::make_unique<Party>(m_clock);
-    m_window = &m_party->window();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    startParty();
 }
 
 void TargetSliderTest::cleanup()
 {
-    m_party.reset();
-    m_window = nullptr;
+    endParty();
 }
 
 void TargetSliderTest::keysMoveItAsTheTrackBarDoes_data()

@@ -6,6 +6,7 @@
 #include "font_check.h"
 #include "main_window.h"
 #include "party.h"
+#include "party_fixture.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -19,7 +20,7 @@
 
 #include <memory>
 
-class WindowNotesTest : public QObject
+class WindowNotesTest : public QObject, public PartyFixture<>
 {
     Q_OBJECT
 
@@ -46,25 +47,16 @@ private:
     QLabel *note() const { return child<QLabel>(QStringLiteral("TargetNote")); }
     QLineEdit *box() const { return child<QLineEdit>(QStringLiteral("Text1")); }
     void clickPrepare() const { QTest::mouseClick(child(QStringLiteral("Command1")), Qt::LeftButton); }
-
-    FakeKeyClock m_clock;
-    std::unique_ptr<Party> m_party;
-    MainWindow *m_window = nullptr;
 };
 
 void WindowNotesTest::init()
 {
-    m_clock = FakeKeyClock();
-    m_party = std::make_unique<Party>(m_clock);
-    m_window = &m_party->window();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    startParty();
 }
 
 void WindowNotesTest::cleanup()
 {
-    m_party.reset();
-    m_window = nullptr;
+    endParty();
 }
 
 void WindowNotesTest::refusalSaysWhatIsWrong_data()
