@@ -22,8 +22,10 @@ Party::Party(KeyPressClock &clock)
 #if defined(ZUNPOKO_PHONES)
     , m_phones(clock, *this)
 #endif
+    , m_roomScreen(m_screenView, clock, m_window)
 {
     m_game.addObserver(m_keyboardLetters);
+    m_game.addObserver(m_screenView);
 #if defined(ZUNPOKO_PHONES)
     m_game.addObserver(m_phones);
     m_window.addAction(m_phones.joinAction());
@@ -34,7 +36,19 @@ Party::Party(KeyPressClock &clock)
             m_window.showPlayedFromPhone(n, m_phones.holds(n));
     });
     QObject::connect(&m_phones, &PhonePlay::takenLateChanged, &m_window, &MainWindow::showTakenLate);
+    auto showJoining = [this] {
+        PhoneJoining joining{m_phones.joiningOpen(), {}, {}, {}};
+        const QString address = joinAddressOf(m_phones.joinUrls());
+        joining.address = address.toStdString();
+        joining.shortAddress = typedAddressOf(address).toStdString();
+        for (int n = 1; n <= kPlayerCount; ++n)
+            joining.held[n] = m_phones.holds(n);
+        m_screenView.setJoining(joining);
+    };
+    QObject::connect(&m_phones, &PhonePlay::joiningChanged, &m_window, showJoining);
+    QObject::connect(&m_phones, &PhonePlay::lettersHeldChanged, &m_window, showJoining);
 #endif
+    m_window.addActions(m_roomScreen.actions());
     m_window.play(m_game, *this);
 }
 

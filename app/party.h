@@ -4,6 +4,8 @@
 #include "keyboard_letters.h"
 #include "main_window.h"
 #include "press_sink.h"
+#include "room_screen_menu.h"
+#include "screen_observer.h"
 #if defined(ZUNPOKO_PHONES)
 #include "phone_play.h"
 #endif
@@ -18,6 +20,7 @@ class KeyPressClock;
 // phones show the game, the phones by its events. Each letter is played from
 // one source at a time: the keyboard does not press a letter a phone holds,
 // and a phone does not press one the keyboard pressed in the current round.
+// The room's screen shows the game, from its events and what phone play knows.
 class Party final : public PressSink
 {
 public:
@@ -26,6 +29,7 @@ public:
 
     MainWindow &window() { return m_window; }
     const GameState &game() const { return m_game; }
+    RoomScreenMenu &roomScreen() { return m_roomScreen; }
 #if defined(ZUNPOKO_PHONES)
     PhonePlay &phones()
     {
@@ -51,5 +55,7 @@ private:
 #if defined(ZUNPOKO_PHONES)
     PhonePlay m_phones;
 #endif
+    ScreenObserver m_screenView;
+    RoomScreenMenu m_roomScreen;
     PressListener m_listener;
 };

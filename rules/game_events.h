@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+enum class PanelColour;
+
 // How a Prepare that went ahead left the round.
 enum class RoundStart {
     KeysOpen,     // an ordinary round: the players' keys are open
@@ -33,4 +35,7 @@ public:
     virtual void resultsShown(const PerPlayer<int> & /*places*/) { }
     // The running time's display turned on; it stays on until the program ends.
     virtual void runningTimeShown() { }
+    // The panel took the colour: neutral at every Prepare that goes ahead, and
+    // the running and finished colours when the colour option is ticked.
+    virtual void panelColoured(int /*player*/, PanelColour /*colour*/) { }
 };

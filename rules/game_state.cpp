@@ -118,7 +118,11 @@ void GameState::prepareRound()
 
     m_controls.setBanner({});
     m_record.countdownStep = 0;
-    tell([start](GameEvents &events) { events.roundPrepared(start); });
+    tell([start](GameEvents &events) {
+        for (int n = 1; n <= kPlayerCount; ++n)
+            events.panelColoured(n, PanelColour::Neutral);
+        events.roundPrepared(start);
+    });
 }
 
 PressOutcome GameState::pressPlayer(int n, std::int64_t pressTime)
@@ -208,8 +212,10 @@ void GameState::showResult(int n)
 
 void GameState::colourIfTicked(int n, PanelColour colour)
 {
-    if (m_controls.isTicked(Option::ColourPanels))
+    if (m_controls.isTicked(Option::ColourPanels)) {
         m_controls.setPanelColour(n, colour);
+        tell([n, colour](GameEvents &events) { events.panelColoured(n, colour); });
+    }
 }
 
 void GameState::liveTick()

@@ -42,6 +42,10 @@ public:
     QAction *joinAction() const { return m_joinAction; }
     void openJoinWindow();
     JoinWindow *joinWindow() const { return m_joinWindow; }
+    // Whether phones may join now (the join window is open), and the
+    // addresses they join by (joiningChanged tells of both).
+    bool joiningOpen() const { return m_joiningOpen; }
+    const QStringList &joinUrls() const { return m_urls; }
 
     // Whether a phone holds the player's letter.
     bool holds(int player) const { return m_held[player]; }
@@ -65,6 +69,7 @@ signals:
     void lettersHeldChanged();
     // Whether a press of the player's was taken later than its touch.
     void takenLateChanged(int player, bool late);
+    void joiningChanged();
 
 private:
     // On the server's thread.
@@ -85,6 +90,7 @@ private:
     PhonePresses m_presses;
     QAction *m_joinAction = nullptr;
     QPointer<JoinWindow> m_joinWindow;
+    bool m_joiningOpen = false;
     Letters m_held{};
     Letters m_keyboardLetters{};
     PerPlayer<PhonePanel> m_panels{};
@@ -95,6 +101,6 @@ private:
     std::optional<std::vector<PhoneSeat>> m_latestSeats; // posted to the game's thread, not yet applied
     QString m_token;
     QStringList m_urls;
-    QString m_listenError; // why nothing listens, when nothing does
+    QString m_listenError;                 // why nothing listens, when nothing does
     std::unique_ptr<PhoneServer> m_server; // last member: its thread stops first
 };

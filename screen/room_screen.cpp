@@ -1,0 +1,151 @@
+#include "room_screen.h"
+
+#include "clock.h"
+#include "screen_layout.h"
+#include "screen_painter.h"
+#include "screen_texts.h"
+
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+RoomScreen::RoomScreen(const ScreenObserver &observer, Clock &clock, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus)
+    , m_observer(observer)
+    , m_clock(clock)
+{
+    setObjectName(QStringLiteral("roomScreen"));
+    setWindowTitle(screen_texts::kTitle);
+    // The window keeps the keyboard: showing, moving or clicking this one
+    // never activates it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    // Closing the game's window ends the program, this one open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Everything is painted, each frame on its own background.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setMinimumSize(320, 180);
+    resize(1280, 720);
+
+    m_refresh.setInterval(kRunningRefresh);
+    m_refresh.setTimerType(Qt::PreciseTimer);
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
+        for (const QRectF &box : m_scene.runningBoxes)
+            update(box.toAlignedRect());
+    });
+    m_reveal.setInterval(kRevealPace);
+    connect(&m_reveal, &QTimer::timeout, this, &RoomScreen::advanceReveal);
+    relayout();
+}
+
+void RoomScreen::stateChanged(ScreenObserver::Change change, int player)
+{
+    const ScreenState &state = m_observer.state();
+    if (state.resultsOut && state.resultsShown != m_resultsSeen) {
+        // A new reveal from its start.
+        m_resultsSeen = state.resultsShown;
+        m_revealStep = 0;
+        m_reveal.start();
+    } else if (!state.resultsOut && m_revealStep != 0) {
+        m_revealStep = 0;
+        m_reveal.stop();
+    }
+    if (change == ScreenObserver::Change::Panel && !state.resultsOut) {
+        // A panel changes alone unless its texts outgrow the panels' widths.
+        const Scene before = std::move(m_scene);
+        relayout();
+        if (m_scene.texts.size() == before.texts.size()) {
+            bool sameBoxes = true;
+            for (std::size_t k = 0; k < before.texts.size() && sameBoxes; ++k)
+                sameBoxes = before.texts[k].box == m_scene.texts[k].box;
+            if (sameBoxes) {
+                repaintPlayer(player);
+                updateRefresh();
+                return;
+            }
+        }
+        update();
+        updateRefresh();
+        return;
+    }
+    relayout();
+    update();
+    updateRefresh();
+}
+
+void RoomScreen::repaintPlayer(int player)
+{
+    // The player's panel: the fill under its letter.
+    for (const SceneText &text : m_scene.texts) {
+        if (text.player != player || text.role != SceneRole::Letter)
+            continue;
+        for (const SceneFill &fill : m_scene.fills) {
+            if (fill.box.contains(text.box))
+                update(fill.box.toAlignedRect());
+        }
+    }
+}
+
+void RoomScreen::relayout()
+{
+    m_scene = ScreenLayout::scene(m_observer.state(), size());
+    const std::string &address = m_observer.state().joining.address;
+    if (address != m_qrText) {
+        m_qrText = address;
+        m_qr = QrModules(address);
+    }
+}
+
+void RoomScreen::updateRefresh()
+{
+    const bool running = isVisible() && !m_scene.runningBoxes.empty();
+    if (running && !m_refresh.isActive())
+        m_refresh.start();
+    else if (!running)
+        m_refresh.stop();
+}
+
+void RoomScreen::advanceReveal()
+{
+    ++m_revealStep;
+    if (m_revealStep >= ScreenLayout::kRevealSteps)
+        m_reveal.stop();
+    update();
+}
+
+void RoomScreen::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    ScreenPainter::paint(painter, m_scene, m_revealStep, m_clock.now(), m_qr, event->rect());
+}
+
+void RoomScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void RoomScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateRefresh();
+}
+
+void RoomScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateRefresh();
+}
+
+void RoomScreen::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
+void RoomScreen::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+}

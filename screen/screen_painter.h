@@ -1,0 +1,23 @@
+#pragma once
+
+#include "screen_scene.h"
+
+#include <cstdint>
+
+class QPainter;
+class QrModules;
+
+// Paints a scene of the room's screen: its parts up to a step of the
+// results' reveal, running times as of a clock reading.
+class ScreenPainter
+{
+public:
+    // Each text at its size or smaller, never beyond its box.
+    static void paint(QPainter &painter, const Scene &scene, int revealStep, std::int64_t now, const QrModules &qr,
+                      const QRectF &exposed);
+    // Only the fills and the code: what lies under the texts.
+    static void paintUnderTexts(QPainter &painter, const Scene &scene, int revealStep, const QrModules &qr,
+                                const QRectF &exposed);
+    // The text a scene's text shows at a clock reading.
+    static QString textAt(const SceneText &text, std::int64_t now);
+};
