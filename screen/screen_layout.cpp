@@ -23,11 +23,11 @@ const QColor kLightInk(Qt::white);
 const std::array<QColor, 3> kMedals = {QColor(0xff, 0xd5, 0x4a), QColor(0xd4, 0xda, 0xe0), QColor(0xe3, 0xa2, 0x68)};
 
 // Proportions, in ems of a panel's main line unless said otherwise.
-constexpr qreal kPad = 0.12;      // inside a panel
+constexpr qreal kPad = 0.08;      // inside a panel
 constexpr qreal kGap = 0.3;       // between a panel's texts
 constexpr qreal kSubScale = 0.6;  // a panel's second line against its first
-constexpr qreal kMargin = 0.02;   // of the height, round the screen and between parts
-constexpr qreal kCellGap = 0.01;  // of the height, between panels
+constexpr qreal kMargin = 0.012;  // of the height, round the screen and between parts
+constexpr qreal kCellGap = 0.006; // of the height, between panels
 constexpr qreal kFit = 0.97;      // of a box's width that a text may take: room for its ink beyond its advance
 constexpr qreal kReference = 100; // the size at which texts are measured
 
@@ -36,25 +36,41 @@ constexpr qreal kHeaderBand = 1.0 / 12;
 constexpr qreal kTimeEm = 1.0 / 25 / 0.70; // an em whose digits stand over 1/25 of the height
 constexpr qreal kPodiumFirstEm = 0.22;
 constexpr qreal kPodiumEm = 1.0 / 8 / 0.70; // an em whose letters stand over 1/8 of the height
-constexpr qreal kJoinColumn = 0.3;          // of the width at most
-constexpr qreal kJoinColumnOfHeight = 0.45; // and of the height
+constexpr qreal kJoinColumn = 0.25;         // of the width at most
+constexpr qreal kJoinColumnOfHeight = 0.4;  // and of the height
 constexpr qreal kMaxPanelEm = 1.0 / 6;
+
+// Every letter's ink, so that letters side by side share a baseline.
+const QString kAllLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 qreal perEm(const QFont &face, const QString &text)
 {
     return QFontMetricsF(screen_fonts::sized(face, kReference)).horizontalAdvance(text) / kReference;
 }
 
-// A one-line text in a box at an em, smaller if it would not fit.
+// A one-line text in a box at an em, smaller if it would not fit. Its
+// baseline sits where the ink of the sample (the text itself unless given)
+// stays inside the box.
 SceneText line(SceneRole role, const QRectF &box, const QString &text, const QFont &face, qreal em,
-               const QColor &colour, Qt::Alignment align)
+               const QColor &colour, Qt::Alignment align, const QString &inkSample = {})
 {
     const qreal width = perEm(face, text);
     if (width > 0)
         em = std::min(em, box.width() * kFit / width);
     em = std::floor(std::min(em, box.height() / ScreenLayout::kLine));
+    const QRectF ink = QFontMetricsF(screen_fonts::sized(face, kReference))
+                           .tightBoundingRect(inkSample.isEmpty() ? text : inkSample);
+    const qreal inkTop = std::min(ink.top() / kReference, -ScreenLayout::kBaseline + 0.1);
+    const qreal inkBottom = std::max(ink.bottom() / kReference, 0.0);
+    // Room round the ink for antialiasing and the bold face's strokes.
+    constexpr qreal kInkRoom = 0.02;
+    if ((inkBottom - inkTop + 2 * kInkRoom) * em > box.height())
+        em = std::floor(box.height() / (inkBottom - inkTop + 2 * kInkRoom));
+    qreal baseline = (box.height() - ScreenLayout::kLine * em) / 2 + ScreenLayout::kBaseline * em;
+    baseline = std::min(baseline, box.height() - (inkBottom + kInkRoom) * em);
+    baseline = std::max(baseline, (-inkTop + kInkRoom) * em);
     SceneText placed{role, box, text, screen_fonts::sized(face, em), colour, align | Qt::AlignVCenter, 0, 0, {}, 0};
-    placed.baseline = (box.height() - ScreenLayout::kLine * em) / 2 + ScreenLayout::kBaseline * em;
+    placed.baseline = baseline;
     return placed;
 }
 
@@ -154,8 +170,12 @@ struct Grid
     qreal em = 0;
 };
 
-QSizeF panelEms(const PanelWidths &widths, bool inlineLines)
+QSizeF panelEms(PanelWidths widths, bool inlineLines)
 {
+    // Each box a little wider than its widest text, as line() leaves room.
+    widths.letter /= kFit;
+    widths.main /= kFit;
+    widths.sub /= kFit;
     if (inlineLines)
         return {2 * kPad + widths.letter + kGap + widths.main + kGap + widths.sub * kSubScale,
                 2 * kPad + ScreenLayout::kLine};
@@ -196,22 +216,77 @@ public:
     Scene build()
     {
         QRectF area(m_margin, m_margin, m_size.width() - 2 * m_margin, m_size.height() - 2 * m_margin);
-        if (m_state.joining.open)
-            area.setRight(joiningColumn(area) - m_margin);
         if (m_state.banner == Banner::Countdown) {
+            if (m_state.joining.open)
+                area.setRight(joiningColumn(area, joinWidth(kJoinColumns.front())) - m_margin);
             countdown(area);
-        } else if (m_state.resultsOut) {
-            results(area);
-        } else {
-            if (m_state.banner == Banner::Started)
-                area.setTop(started(area) + m_margin);
-            panels(area);
+            return std::move(m_scene);
         }
+        if (m_state.resultsOut) {
+            if (m_state.joining.open)
+                area.setRight(joiningColumn(area, joinWidth(kJoinColumns.front())) - m_margin);
+            results(area);
+            return std::move(m_scene);
+        }
+        // The joining column and the banner take what the panels leave at
+        // the size they must keep, as much as they may.
+        const qreal needed = neededPanelEm();
+        qreal join = 0;
+        qreal band = 0;
+        for (const qreal joinPart : kJoinColumns) {
+            join = m_state.joining.open ? joinWidth(joinPart) : 0;
+            for (const qreal bandPart : kBands) {
+                band = m_state.banner == Banner::Started ? bandPart * height() + m_margin : 0;
+                if (panelEm(panelArea(area, join, band)) >= needed)
+                    break;
+            }
+            if (panelEm(panelArea(area, join, band)) >= needed)
+                break;
+        }
+        if (m_state.joining.open)
+            joiningColumn(area, join);
+        if (m_state.banner == Banner::Started)
+            started(QRectF(area.left(), area.top(), area.width() - (join > 0 ? join + m_margin : 0), band - m_margin));
+        panels(panelArea(area, join, band));
         return std::move(m_scene);
     }
 
 private:
     qreal height() const { return m_size.height(); }
+
+    // The joining column's widths and the banner's heights to try, largest first.
+    static constexpr std::array kJoinColumns = {1.0, 0.85, 0.7, 0.6};
+    static constexpr std::array kBands = {1.0 / 8, 1.0 / 10, 1.0 / 12, 1.0 / 16, 1.0 / 22, 1.0 / 28};
+
+    qreal joinWidth(qreal part) const
+    {
+        return part * std::min(kJoinColumn * m_size.width(), kJoinColumnOfHeight * height());
+    }
+
+    QRectF panelArea(QRectF area, qreal join, qreal band) const
+    {
+        if (join > 0)
+            area.setRight(area.right() - join - m_margin);
+        area.setTop(area.top() + band);
+        return area;
+    }
+
+    // The em at which letters and digits stand 1/25 of the height.
+    qreal neededPanelEm() const
+    {
+        const qreal capHeight = QFontMetricsF(screen_fonts::sized(m_bold, kReference)).capHeight() / kReference;
+        return std::ceil(height() / 25 / capHeight) + 1;
+    }
+
+    qreal panelEm(const QRectF &area) const
+    {
+        const int count = m_state.inPlayCount();
+        if (count == 0)
+            return kMaxPanelEm * height();
+        return bestGrid(count, area.size(), widthsFor(m_state, m_face, m_bold), kCellGap * height(),
+                        kMaxPanelEm * height())
+            .em;
+    }
 
     void add(SceneText text, int revealStep = 0)
     {
@@ -228,13 +303,10 @@ private:
                  Qt::AlignHCenter));
     }
 
-    // Returns the band's bottom.
-    qreal started(const QRectF &area)
+    void started(const QRectF &band)
     {
-        const QRectF band(area.left(), area.top(), area.width(), kHeaderBand * height());
         add(line(SceneRole::Banner, band, fromUtf8(texts::kStarted), m_bold, band.height() / ScreenLayout::kLine,
                  kLightInk, Qt::AlignHCenter));
-        return band.bottom();
     }
 
     void panels(const QRectF &area)
@@ -271,9 +343,10 @@ private:
         const qreal lineHeight = ScreenLayout::kLine * grid.em;
         const PanelLines lines = linesOf(shown, m_state.runningTimeShown);
         // A name line goes beside the letter once players have names.
-        const QRectF letterBox(cell.left() + pad, cell.top() + pad, widths.letter * grid.em, lineHeight);
+        const QRectF letterBox(cell.left() + pad, cell.top() + pad, widths.letter * grid.em / kFit, lineHeight);
+        // Centred: a letter's ink may reach beyond its advance (the hook of J).
         SceneText letter = line(SceneRole::Letter, letterBox, QString(QLatin1Char(letterOf(player))), m_bold, em,
-                                kDarkInk, Qt::AlignLeft);
+                                kDarkInk, Qt::AlignHCenter, kAllLetters);
         letter.player = player;
         add(letter);
 
@@ -281,7 +354,7 @@ private:
         QRectF mainBox;
         QRectF subBox;
         if (grid.inlineLines) {
-            mainBox = QRectF(mainLeft, letterBox.top(), widths.main * grid.em, lineHeight);
+            mainBox = QRectF(mainLeft, letterBox.top(), widths.main * grid.em / kFit, lineHeight);
             const qreal subLeft = mainBox.right() + kGap * grid.em;
             subBox = QRectF(subLeft, letterBox.top(), cell.right() - pad - subLeft, lineHeight);
         } else {
@@ -413,10 +486,13 @@ private:
             }
         }
         const qreal columnWidth = (area.width() - (bestColumns - 1) * gap) / bestColumns;
-        const qreal lineHeight = ScreenLayout::kLine * bestEm;
+        const int rows = (count + bestColumns - 1) / bestColumns;
+        const qreal lineHeight = area.height() / rows;
         for (int k = 0; k < count; ++k) {
-            const QRectF box(area.left() + (k % bestColumns) * (columnWidth + gap),
-                             area.top() + (k / bestColumns) * lineHeight, columnWidth, lineHeight);
+            // Rows a little apart, so that no two boxes meet.
+            // Down each column first, as a list reads.
+            const QRectF box(area.left() + (k / rows) * (columnWidth + gap), area.top() + (k % rows) * lineHeight,
+                             columnWidth, lineHeight * 0.98);
             SceneText entry = line(SceneRole::RestLine, box, entries[static_cast<std::size_t>(k)].second, m_face,
                                    std::floor(bestEm), kLightInk, Qt::AlignLeft);
             entry.player = entries[static_cast<std::size_t>(k)].first;
@@ -425,9 +501,8 @@ private:
     }
 
     // Lays out the joining column at the right; returns its left edge.
-    qreal joiningColumn(const QRectF &area)
+    qreal joiningColumn(const QRectF &area, qreal width)
     {
-        const qreal width = std::min(kJoinColumn * m_size.width(), kJoinColumnOfHeight * height());
         const QRectF column(area.right() - width, area.top(), width, area.height());
         m_scene.fills.push_back({column, kColumn});
         const qreal pad = m_margin;
@@ -443,10 +518,11 @@ private:
             const qreal side = std::min(inner, 0.45 * height());
             m_scene.qrBox = QRectF(column.left() + (width - side) / 2, top, side, side);
             top += side + pad;
+            // On two lines where the column is narrow.
             const qreal addressEm = 0.035 * height();
-            const QRectF address(column.left() + pad, top, inner, ScreenLayout::kLine * addressEm);
-            add(line(SceneRole::Joining, address, QString::fromStdString(joining.shortAddress), m_face, addressEm,
-                     kLightInk, Qt::AlignHCenter));
+            const QRectF address(column.left() + pad, top, inner, 2 * ScreenLayout::kLine * addressEm);
+            add(wrapped(SceneRole::Joining, address, QString::fromStdString(joining.shortAddress), m_face, addressEm,
+                        kLightInk));
             top = address.bottom() + pad;
         }
         QString letters;

@@ -20,8 +20,8 @@ public:
     static constexpr int kRevealSteps = 4;
 
     // A line's box and its baseline, in ems of its font.
-    static constexpr qreal kLine = 1.1;
-    static constexpr qreal kBaseline = 0.86;
+    static constexpr qreal kLine = 1.04;
+    static constexpr qreal kBaseline = 0.87;
 
     static Scene scene(const ScreenState &state, const QSizeF &size);
 };
