@@ -47,7 +47,7 @@ void RoomScreen::stateChanged(ScreenObserver::Change change, int player)
         m_resultsSeen = state.resultsShown;
         m_revealStep = 0;
         m_reveal.start();
-    } else if (!state.resultsOut && m_revealStep != 0) {
+    } else if (!state.resultsOut) {
         m_revealStep = 0;
         m_reveal.stop();
     }
