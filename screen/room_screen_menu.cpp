@@ -81,6 +81,13 @@ QScreen *RoomScreenMenu::defaultScreen() const
     return m_window.screen();
 }
 
+namespace {
+
+// The smallest room's screen worth opening beside the game's window.
+constexpr QSize kSmallest(320, 180);
+
+} // namespace
+
 void RoomScreenMenu::showOn(QScreen *screen)
 {
     if (!m_screen) {
@@ -100,18 +107,40 @@ void RoomScreenMenu::showOn(QScreen *screen)
     if (screen == nullptr)
         screen = m_window.screen();
     const bool elsewhere = screen != m_window.screen();
+    // Moved hidden: a screen of another X screen needs a window of its own.
+    if (m_screen->screen() != screen) {
+        m_screen->hide();
+        m_screen->setScreen(screen);
+    }
     m_screen->setWindowState(Qt::WindowNoState);
-    m_screen->setScreen(screen);
     const QRect available = screen->availableGeometry();
     if (elsewhere) {
+        // Not showFullScreen(), which would activate it.
         m_screen->setGeometry(screen->geometry());
-        m_screen->showFullScreen();
+        m_screen->setWindowState(Qt::WindowFullScreen);
+        m_screen->show();
     } else {
-        // Beside the game's window, as large as suits the screen.
-        const QSize size = QSize(1280, 720).boundedTo(available.size() * 9 / 10);
-        m_screen->resize(size);
-        m_screen->move(available.center() - QPoint(size.width() / 2, size.height() / 2));
-        m_screen->showNormal();
+        // Where it covers none of the game's window, which the host still
+        // works with the mouse: the largest 16:9 space beside it.
+        const QRect window = m_window.frameGeometry();
+        const QRect spaces[] = {
+            QRect(available.left(), available.top(), available.width(), window.top() - available.top()),
+            QRect(available.left(), window.bottom() + 1, available.width(), available.bottom() - window.bottom()),
+            QRect(available.left(), available.top(), window.left() - available.left(), available.height()),
+            QRect(window.right() + 1, available.top(), available.right() - window.right(), available.height()),
+        };
+        QRect best;
+        for (const QRect &space : spaces) {
+            const QSize fitted = QSize(16, 9).scaled(space.size(), Qt::KeepAspectRatio);
+            if (fitted.width() > best.width())
+                best = QRect(space.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
+        }
+        // Too small a space: half the screen, in a corner.
+        if (best.width() < kSmallest.width())
+            best = QRect(available.topLeft(), available.size() / 2);
+        m_screen->resize(best.size());
+        m_screen->move(best.topLeft());
+        m_screen->show();
     }
 }
 

@@ -5,7 +5,8 @@
 // The words the room's screen writes beyond the game's own.
 namespace screen_texts {
 
-inline const QString kTitle = QStringLiteral("ズンポコ — 部屋の画面");
+// The platform adds the program's name: "部屋の画面 — ズンポコ".
+inline const QString kTitle = QStringLiteral("部屋の画面");
 inline const QString kResults = QStringLiteral("結果");
 inline const QString kNobodyRanked = QStringLiteral("順位なし");
 inline const QString kJoinHeading = QStringLiteral("スマホで参加");

@@ -82,7 +82,9 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
         QApplication::sendEvent(widget, &event);
         QTest::qWait(300);
-        QCOMPARE(shown, offered ? QStringList{QStringLiteral("スマホで参加…")} : QStringList{});
+        // Joining first, then the room's screen's entries.
+        const QStringList offeredEntries{QStringLiteral("スマホで参加…"), QStringLiteral("部屋の画面を表示")};
+        QCOMPARE(shown.mid(0, 2), offered ? offeredEntries : QStringList{});
     }
 
     void theJoinWindowShowsTheAddressAndTheRoomsToken()
