@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Rounds with the room's screen full screen on a second X screen (run inside
-# scripts/with-display with WITH_DISPLAY_SECOND_SCREEN): it opens from the
-# window's menu, never takes the keyboard from the players, however it is
-# clicked or moved, and follows each step of the rounds, read back from the
-# screens' pixels.
+# scripts/with-display with WITH_DISPLAY_SECOND_SCREEN), or, with one screen,
+# as a window beside the game's: it opens from the window's menu, never takes
+# the keyboard from the players, however it is clicked or moved, and follows
+# each step of the rounds, read back from the screens' pixels.
 # Usage: x_room_screen.sh COMMAND...   (the command that starts the game)
 set -euo pipefail
 
@@ -11,7 +11,8 @@ set -euo pipefail
 game_pid=$!
 trap 'kill "$game_pid" 2>/dev/null || true' EXIT
 
-second="$DISPLAY.1"
+second="$DISPLAY"
+[ -n "${WITH_DISPLAY_SECOND_SCREEN:-}" ] && second="$DISPLAY.1"
 fail() {
     echo "FAIL: $*" >&2
     local saved="${TMPDIR:-/tmp}/x_room_screen-failure"
@@ -70,16 +71,20 @@ menu() {
 
 # The keyboard stays with the game's window.
 expect_focus_kept() {
-    local focus
+    local active focus
+    active=$(xdotool getactivewindow)
+    [ "$active" = "$window" ] || fail "$1: window $active became active, not the game's $window"
     focus=$(xdotool getwindowfocus)
     [ "$focus" = "$window" ] || fail "$1: the keyboard went to window $focus, not the game's $window"
     echo "ok: the keyboard stays with the game's window $1"
 }
 
 # Whether a screen shows a colour (RRGGBB) anywhere.
+# On one screen, only the room's screen's window is looked at.
 shows() {
-    local histogram
-    histogram=$(import -display "$1" -window root -depth 8 -format %c histogram:info:- 2>/dev/null)
+    local histogram target=root
+    [ "$1" = "$second" ] && [ "$second" = "$DISPLAY" ] && target=$room
+    histogram=$(import -display "$1" -window "$target" -depth 8 -format %c histogram:info:- 2>/dev/null)
     grep -qi "#$2" <<<"$histogram"
 }
 expect_shown() {
@@ -104,6 +109,7 @@ running=C0FFFF
 finished=FFE0C0
 gold=FFD54A
 
+room=
 # Nothing on the second screen until the host opens the room's screen there.
 [ -z "$(window_titled "$second" "$screen_title")" ] || fail "the room's screen opened by itself"
 menu $open_entry
@@ -114,21 +120,29 @@ for _ in $(seq 40); do
     sleep 0.25
 done
 [ -n "$room" ] || fail "the room's screen did not open on the second screen"
-for _ in $(seq 20); do
-    xprop -display "$second" -id "$room" _NET_WM_STATE | grep -q FULLSCREEN && break
-    sleep 0.1
-done
-xprop -display "$second" -id "$room" _NET_WM_STATE | grep -q FULLSCREEN || fail "the room's screen is not full screen"
-size=$(xwininfo -display "$second" -id "$room" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$size" = "${WITH_DISPLAY_SECOND_SCREEN%x*}" ] || fail "the room's screen is $size"
-echo "ok: the room's screen opens full screen on the second screen"
+if [ -n "${WITH_DISPLAY_SECOND_SCREEN:-}" ]; then
+    for _ in $(seq 20); do
+        xprop -display "$second" -id "$room" _NET_WM_STATE | grep -q FULLSCREEN && break
+        sleep 0.1
+    done
+    xprop -display "$second" -id "$room" _NET_WM_STATE | grep -q FULLSCREEN || fail "the room's screen is not full screen"
+    size=$(xwininfo -display "$second" -id "$room" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$size" = "${WITH_DISPLAY_SECOND_SCREEN%x*}" ] || fail "the room's screen is $size"
+    echo "ok: the room's screen opens full screen on the second screen"
+else
+    echo "ok: the room's screen opens beside the game's window"
+fi
 expect_focus_kept "when the room's screen opens"
 
 click "${prepare[@]}"
 xdotool key b
 expect_shown "$second" $running "B's press shows B's panel running on the room's screen"
 # A click on the room's screen, as a host tidying the desk might make.
-xdotool mousemove --screen 1 200 200 click 1
+if [ "$second" = "$DISPLAY" ]; then
+    xdotool mousemove --window "$room" 20 20 click 1
+else
+    xdotool mousemove --screen 1 200 200 click 1
+fi
 sleep 0.5
 expect_focus_kept "after a click on the room's screen"
 xdotool key b
@@ -147,6 +161,11 @@ expect_gone "$second" $finished "the countdown fills the room's screen"
 expect_shown "$second" $running "the common start shows B's clock running" 12
 xdotool key z
 expect_shown "$second" $finished "Z's stop brings Z's panel to the room's screen"
+
+if [ "$second" = "$DISPLAY" ]; then
+    echo "room's screen round passed"
+    exit 0
+fi
 
 # Moved to the game's own screen from the menu, as a window.
 menu $screens_entry Right
