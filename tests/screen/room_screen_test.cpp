@@ -106,6 +106,7 @@ void RoomScreenTest::opensFromTheMenuAndNeverTakesTheKeyboard()
 
 void RoomScreenTest::resultsAreRevealedFromThirdPlaceUp()
 {
+    QCOMPARE(RoomScreen::kRevealPace, std::chrono::milliseconds(1500)); // the pace the host is told
     Game game;
     RoomScreen &screen = game.open();
     screen.setRevealPace(std::chrono::milliseconds(400));
