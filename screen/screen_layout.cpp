@@ -23,13 +23,14 @@ const QColor kLightInk(Qt::white);
 const std::array<QColor, 3> kMedals = {QColor(0xff, 0xd5, 0x4a), QColor(0xd4, 0xda, 0xe0), QColor(0xe3, 0xa2, 0x68)};
 
 // Proportions, in ems of a panel's main line unless said otherwise.
-constexpr qreal kPad = 0.08;      // inside a panel
-constexpr qreal kGap = 0.3;       // between a panel's texts
-constexpr qreal kSubScale = 0.6;  // a panel's second line against its first
-constexpr qreal kMargin = 0.012;  // of the height, round the screen and between parts
-constexpr qreal kCellGap = 0.006; // of the height, between panels
-constexpr qreal kFit = 0.97;      // of a box's width that a text may take: room for its ink beyond its advance
-constexpr qreal kReference = 100; // the size at which texts are measured
+constexpr qreal kPad = 0.08;        // inside a panel
+constexpr qreal kGap = 0.3;         // between a panel's texts
+constexpr qreal kSubScale = 0.6;    // a panel's second line against its first
+constexpr qreal kMargin = 0.012;    // of the height, round the screen and between parts
+constexpr qreal kCellGap = 0.006;   // of the height, between panels
+constexpr qreal kLetterRoom = 0.08; // beside a letter's ink
+constexpr qreal kFit = 0.97;        // of a box's width that a text may take: room for its ink beyond its advance
+constexpr qreal kReference = 100;   // the size at which texts are measured
 
 // The parts' heights, in parts of the screen's height.
 constexpr qreal kHeaderBand = 1.0 / 12;
@@ -145,8 +146,14 @@ struct PanelWidths
 PanelWidths widthsFor(const ScreenState &state, const QFont &face, const QFont &bold)
 {
     PanelWidths widths;
-    for (int n = 1; n <= kPlayerCount; ++n)
-        widths.letter = std::max(widths.letter, perEm(bold, QString(QLatin1Char(letterOf(n)))));
+    // A letter's ink may reach beyond its advance (a face made bold by the
+    // platform, a wide W): the wider of the two, and room round it.
+    const QFontMetricsF letters(screen_fonts::sized(bold, kReference));
+    for (int n = 1; n <= kPlayerCount; ++n) {
+        const QString letter(QLatin1Char(letterOf(n)));
+        const qreal width = std::max(letters.horizontalAdvance(letter), letters.tightBoundingRect(letter).width());
+        widths.letter = std::max(widths.letter, width / kReference + kLetterRoom);
+    }
     for (const std::string_view word : {texts::kIdle, texts::kReady, texts::kRunning, texts::kMeasured})
         widths.main = std::max(widths.main, perEm(face, fromUtf8(word)));
     widths.main = std::max(widths.main, perEm(face, QStringLiteral("00000.000")));
@@ -255,8 +262,8 @@ private:
     qreal height() const { return m_size.height(); }
 
     // The joining column's widths and the banner's heights to try, largest first.
-    static constexpr std::array kJoinColumns = {1.0, 0.85, 0.7, 0.6};
-    static constexpr std::array kBands = {1.0 / 8, 1.0 / 10, 1.0 / 12, 1.0 / 16, 1.0 / 22, 1.0 / 28};
+    static constexpr std::array kJoinColumns = {1.0, 0.85, 0.7, 0.6, 0.5, 0.4};
+    static constexpr std::array kBands = {1.0 / 8, 1.0 / 10, 1.0 / 12, 1.0 / 16, 1.0 / 22, 1.0 / 28, 1.0 / 36};
 
     qreal joinWidth(qreal part) const
     {
@@ -274,8 +281,15 @@ private:
     // The em at which letters and digits stand 1/25 of the height.
     qreal neededPanelEm() const
     {
-        const qreal capHeight = QFontMetricsF(screen_fonts::sized(m_bold, kReference)).capHeight() / kReference;
-        return std::ceil(height() / 25 / capHeight) + 1;
+        // The shorter of the letters' and the digits' ink.
+        const qreal letters
+            = QFontMetricsF(screen_fonts::sized(m_bold, kReference)).tightBoundingRect(kAllLetters).top();
+        const qreal digits = QFontMetricsF(screen_fonts::sized(m_face, kReference))
+                                 .tightBoundingRect(QStringLiteral("0123456789"))
+                                 .top();
+        const qreal capHeight = std::min(-letters, -digits) / kReference;
+        // A little over, for the pixels a glyph loses to rounding.
+        return std::ceil(height() / 25 / capHeight * 1.02) + 2;
     }
 
     qreal panelEm(const QRectF &area) const

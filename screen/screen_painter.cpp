@@ -40,7 +40,11 @@ void paintText(QPainter &painter, const SceneText &item, const QString &text)
     painter.setPen(item.colour);
     if (item.align & Qt::TextWordWrap) {
         painter.setFont(item.font);
-        painter.drawText(item.box, static_cast<int>(item.align), text);
+        // The width the layout measured it in, in the middle: room for ink
+        // beyond the first and last advances.
+        const QRectF box(item.box.left() + item.box.width() * (1 - kFit) / 2, item.box.top(), item.box.width() * kFit,
+                         item.box.height());
+        painter.drawText(box, static_cast<int>(item.align), text);
         return;
     }
     QFont font = item.font;

@@ -139,10 +139,6 @@ void ScreenLayoutTest::everythingFitsAndReads()
     const Rendered images = render(scene, size, ratio, qr);
     const QRectF screen(QPointF(0, 0), QSizeF(size));
     const qreal height = size.height();
-    if (!qEnvironmentVariableIsEmpty("SCREEN_DUMP"))
-        images.withTexts.save(qEnvironmentVariable("SCREEN_DUMP") + QLatin1Char('/')
-                              + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
-                              + QStringLiteral(".png"));
 
     QVERIFY(!scene.texts.empty());
     for (std::size_t k = 0; k < scene.texts.size(); ++k) {
