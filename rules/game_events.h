@@ -35,6 +35,9 @@ public:
     virtual void resultsShown(const PerPlayer<int> & /*places*/) { }
     // The running time's display turned on; it stays on until the program ends.
     virtual void runningTimeShown() { }
+    // The running clocks' times were read anew for the running time's display
+    // (each refresh of it), so that other views refresh alike.
+    virtual void runningTimesRead() { }
     // The panel took the colour: neutral at every Prepare that goes ahead, and
     // the running and finished colours when the colour option is ticked.
     virtual void panelColoured(int /*player*/, PanelColour /*colour*/) { }

@@ -226,6 +226,7 @@ void GameState::liveTick()
         m_record.elapsedSec[n] = static_cast<float>(secondsBetween(m_record.startStamp[n], m_clock.now()));
         m_controls.setLowerLine(n, formatSeconds(m_record.elapsedSec[n]));
     }
+    tell([](GameEvents &events) { events.runningTimesRead(); });
 }
 
 bool GameState::anyClockRunning() const

@@ -28,12 +28,6 @@ RoomScreen::RoomScreen(const ScreenObserver &observer, Clock &clock, QWidget *pa
     setMinimumSize(320, 180);
     resize(1280, 720);
 
-    m_refresh.setInterval(kRunningRefresh);
-    m_refresh.setTimerType(Qt::PreciseTimer);
-    connect(&m_refresh, &QTimer::timeout, this, [this] {
-        for (const QRectF &box : m_scene.runningBoxes)
-            update(box.toAlignedRect());
-    });
     m_reveal.setInterval(kRevealPace);
     connect(&m_reveal, &QTimer::timeout, this, &RoomScreen::advanceReveal);
     relayout();
@@ -41,6 +35,11 @@ RoomScreen::RoomScreen(const ScreenObserver &observer, Clock &clock, QWidget *pa
 
 void RoomScreen::stateChanged(ScreenObserver::Change change, int player)
 {
+    if (change == ScreenObserver::Change::RunningTimes) {
+        for (const QRectF &box : m_scene.runningBoxes)
+            update(box.toAlignedRect());
+        return;
+    }
     const ScreenState &state = m_observer.state();
     if (state.resultsOut && state.resultsShown != m_resultsSeen) {
         // A new reveal from its start.
@@ -61,17 +60,14 @@ void RoomScreen::stateChanged(ScreenObserver::Change change, int player)
                 sameBoxes = before.texts[k].box == m_scene.texts[k].box;
             if (sameBoxes) {
                 repaintPlayer(player);
-                updateRefresh();
                 return;
             }
         }
         update();
-        updateRefresh();
         return;
     }
     relayout();
     update();
-    updateRefresh();
 }
 
 void RoomScreen::repaintPlayer(int player)
@@ -97,15 +93,6 @@ void RoomScreen::relayout()
     }
 }
 
-void RoomScreen::updateRefresh()
-{
-    const bool running = isVisible() && !m_scene.runningBoxes.empty();
-    if (running && !m_refresh.isActive())
-        m_refresh.start();
-    else if (!running)
-        m_refresh.stop();
-}
-
 void RoomScreen::advanceReveal()
 {
     ++m_revealStep;
@@ -124,18 +111,6 @@ void RoomScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-}
-
-void RoomScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    updateRefresh();
-}
-
-void RoomScreen::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    updateRefresh();
 }
 
 void RoomScreen::closeEvent(QCloseEvent *event)

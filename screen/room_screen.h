@@ -12,16 +12,16 @@
 class Clock;
 
 // The room's screen: the round drawn large for a whole party, on a TV or a
-// projector. It follows the observer's state, never takes the keyboard (the
-// players' keys keep reaching the game's window), and reveals the results
-// one place at a time. A double click switches full screen on and off.
+// projector. It follows the observer's state, repaints its running times
+// when the window's running time refreshes (no timer of its own), never
+// takes the keyboard (the players' keys keep reaching the game's window),
+// and reveals the results one place at a time. A double click switches full
+// screen on and off.
 class RoomScreen final : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The running time's refresh, as the window's.
-    static constexpr std::chrono::milliseconds kRunningRefresh{19};
     static constexpr std::chrono::milliseconds kRevealPace{1500};
 
     // Both outlive the screen.
@@ -31,7 +31,8 @@ public:
     int revealStep() const { return m_revealStep; }
     void setRevealPace(std::chrono::milliseconds pace) { m_reveal.setInterval(pace); }
     const Scene &scene() const { return m_scene; }
-    bool isRefreshingRunningTimes() const { return m_refresh.isActive(); }
+    // The reveal's timer, the only one, runs only during a reveal.
+    bool isRevealing() const { return m_reveal.isActive(); }
 
     // Told by the observer.
     void stateChanged(ScreenObserver::Change change, int player);
@@ -42,14 +43,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void relayout();
-    void updateRefresh();
     void advanceReveal();
     void repaintPlayer(int player);
 
@@ -58,7 +56,6 @@ private:
     Scene m_scene;
     QrModules m_qr;
     std::string m_qrText;
-    QTimer m_refresh;
     QTimer m_reveal;
     int m_revealStep = 0;
     int m_resultsSeen = 0;

@@ -122,3 +122,8 @@ void ScreenObserver::panelColoured(int player, PanelColour colour)
     m_state.panels[player].colour = colour;
     changed(Change::Panel, player);
 }
+
+void ScreenObserver::runningTimesRead()
+{
+    changed(Change::RunningTimes);
+}

@@ -10,8 +10,9 @@
 class ScreenObserver final : public GameEvents
 {
 public:
-    // What changed: a whole redraw, or only a player's panel.
-    enum class Change { All, Panel };
+    // What changed: a whole redraw, only a player's panel, or only the
+    // running times (at each refresh of the window's running time).
+    enum class Change { All, Panel, RunningTimes };
     using Listener = std::function<void(Change, int player)>;
 
     const ScreenState &state() const { return m_state; }
@@ -29,6 +30,7 @@ public:
     void resultsShown(const PerPlayer<int> &places) override;
     void runningTimeShown() override;
     void panelColoured(int player, PanelColour colour) override;
+    void runningTimesRead() override;
 
 private:
     void changed(Change change, int player = 0);

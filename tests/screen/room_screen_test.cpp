@@ -46,7 +46,7 @@ class RoomScreenTest : public QObject
 private slots:
     void opensFromTheMenuAndNeverTakesTheKeyboard();
     void resultsAreRevealedFromThirdPlaceUp();
-    void refreshesOnlyWhileARunningTimeShows();
+    void runningTimesRefreshWithTheWindows();
 
 private:
     struct Game
@@ -144,26 +144,30 @@ void RoomScreenTest::resultsAreRevealedFromThirdPlaceUp()
     QCOMPARE(screen.revealStep(), 0);
 }
 
-void RoomScreenTest::refreshesOnlyWhileARunningTimeShows()
+void RoomScreenTest::runningTimesRefreshWithTheWindows()
 {
     Game game;
     RoomScreen &screen = game.open();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    QVERIFY(!screen.isRefreshingRunningTimes());
     QTest::mouseClick(game.prepare, Qt::LeftButton);
     game.press('E');
-    QVERIFY(!screen.isRefreshingRunningTimes()); // no running time without Time表示
+    QVERIFY(screen.scene().runningBoxes.empty()); // no running time without Time表示
     game.press('E');
+
     child<QCheckBox>(game.party.window(), QStringLiteral("Check4"))->setChecked(true);
     QTest::mouseClick(game.prepare, Qt::LeftButton);
     game.press('E');
-    QVERIFY(screen.isRefreshingRunningTimes());
-    screen.hide();
-    QVERIFY(!screen.isRefreshingRunningTimes());
-    screen.show();
-    QVERIFY(screen.isRefreshingRunningTimes());
+    QCOMPARE(screen.scene().runningBoxes.size(), std::size_t{1});
+    const QRect box = screen.scene().runningBoxes.front().toAlignedRect();
+    auto shown = [&screen, &box] { return screen.grab(box).toImage(); };
+    QTest::qWait(100);
+    const QImage before = shown();
+    // The window's refresh reads the clocks anew; the room's screen follows.
+    game.clock.advanceMs(1'500);
+    QTRY_VERIFY(shown() != before);
     game.press('E');
-    QVERIFY(!screen.isRefreshingRunningTimes());
+    QVERIFY(screen.scene().runningBoxes.empty());
+    QVERIFY(!screen.isRevealing()); // and no timer runs
 }
 
 QTEST_MAIN(RoomScreenTest)
