@@ -18,6 +18,7 @@
 #include "watched_clock.h"
 #include "x_images.h"
 
+#include <QScreen>
 #include <QTimer>
 
 #if defined(ZUNPOKO_PHONES)
@@ -52,6 +53,16 @@ int main(int argc, char *argv[])
     MainWindow &window = party.window();
     app.watch(party, window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
     window.show();
+    if (options.roomScreen) {
+        // Over the whole screen, above the window, which keeps the keyboard.
+        party.roomScreen().showOn(window.screen());
+        QWidget *room = party.roomScreen().screen();
+        room->hide();
+        room->setWindowFlag(Qt::WindowStaysOnTopHint);
+        room->setGeometry(window.screen()->geometry());
+        room->setWindowState(Qt::WindowFullScreen);
+        room->show();
+    }
 #if defined(ZUNPOKO_PHONES)
     if (options.only == QStringLiteral("phones")) {
         party.phones().joinAction()->trigger();

@@ -35,9 +35,19 @@ RoomScreen::RoomScreen(const ScreenObserver &observer, Clock &clock, QWidget *pa
 
 void RoomScreen::stateChanged(ScreenObserver::Change change, int player)
 {
+    m_shownAt = m_clock.now();
     if (change == ScreenObserver::Change::RunningTimes) {
-        for (const QRectF &box : m_scene.runningBoxes)
-            update(box.toAlignedRect());
+        // Only the characters that change: most refreshes, the last two digits.
+        m_runningShown.resize(m_scene.running.size());
+        for (std::size_t k = 0; k < m_scene.running.size(); ++k) {
+            const SceneText &text = m_scene.texts[m_scene.running[k]];
+            QString shown = ScreenPainter::textAt(text, m_shownAt);
+            const QRectF part
+                = m_runningShown[k].isNull() ? text.box : ScreenPainter::changedPart(text, m_runningShown[k], shown);
+            if (!part.isEmpty())
+                update(part.toAlignedRect());
+            m_runningShown[k] = std::move(shown);
+        }
         return;
     }
     const ScreenState &state = m_observer.state();
@@ -86,6 +96,8 @@ void RoomScreen::repaintPlayer(int player)
 void RoomScreen::relayout()
 {
     m_scene = ScreenLayout::scene(m_observer.state(), size());
+    m_runningShown.clear(); // each drawn whole at the next paint
+    m_runningShown.resize(m_scene.running.size());
     const std::string &address = m_observer.state().joining.address;
     if (address != m_qrText) {
         m_qrText = address;
@@ -104,7 +116,7 @@ void RoomScreen::advanceReveal()
 void RoomScreen::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    ScreenPainter::paint(painter, m_scene, m_revealStep, m_clock.now(), m_qr, event->rect());
+    ScreenPainter::paint(painter, m_scene, m_revealStep, m_shownAt, m_qr, event->region());
 }
 
 void RoomScreen::resizeEvent(QResizeEvent *event)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <vector>
 
 class Clock;
 
@@ -29,6 +30,8 @@ public:
 
     // The step of the results' reveal it has reached (ScreenLayout's steps).
     int revealStep() const { return m_revealStep; }
+    // The clock reading the running times are drawn at: the latest refresh's.
+    std::int64_t shownAt() const { return m_shownAt; }
     void setRevealPace(std::chrono::milliseconds pace) { m_reveal.setInterval(pace); }
     const Scene &scene() const { return m_scene; }
     // The reveal's timer, the only one, runs only during a reveal.
@@ -58,5 +61,7 @@ private:
     std::string m_qrText;
     QTimer m_reveal;
     int m_revealStep = 0;
+    std::int64_t m_shownAt = 0;
+    std::vector<QString> m_runningShown; // by Scene::running, as last drawn
     int m_resultsSeen = 0;
 };

@@ -378,7 +378,7 @@ private:
         SceneText main = line(SceneRole::Main, mainBox, lines.main, m_face, em, kDarkInk, Qt::AlignRight);
         if (lines.running) {
             main.runningSince = shown.startedAt;
-            m_scene.runningBoxes.push_back(mainBox);
+            m_scene.running.push_back(m_scene.texts.size()); // the next text added
         }
         main.player = player;
         // The second line stands on the first's baseline when beside it.

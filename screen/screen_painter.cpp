@@ -33,6 +33,33 @@ void paintQr(QPainter &painter, const QRectF &box, const QrModules &qr)
     }
 }
 
+// A one-line text's font and left edge in its box.
+struct Placed
+{
+    QFont font;
+    qreal left = 0;
+    qreal width = 0;
+    bool shrunk = false;
+};
+
+Placed placedIn(const SceneText &item, const QString &text)
+{
+    Placed placed{item.font, 0, QFontMetricsF(item.font).horizontalAdvance(text), false};
+    const qreal room = item.box.width() * kFit;
+    if (placed.width > room && placed.width > 0) {
+        // A running time longer than its box was made for.
+        placed.font.setPixelSize(std::max(1, static_cast<int>(placed.font.pixelSize() * room / placed.width)));
+        placed.width = QFontMetricsF(placed.font).horizontalAdvance(text);
+        placed.shrunk = true;
+    }
+    placed.left = item.box.left() + (item.box.width() - placed.width) / 2;
+    if (item.align & Qt::AlignLeft)
+        placed.left = item.box.left() + item.box.width() * (1 - kFit) / 2;
+    else if (item.align & Qt::AlignRight)
+        placed.left = item.box.right() - item.box.width() * (1 - kFit) / 2 - placed.width;
+    return placed;
+}
+
 void paintText(QPainter &painter, const SceneText &item, const QString &text)
 {
     if (text.isEmpty())
@@ -47,24 +74,33 @@ void paintText(QPainter &painter, const SceneText &item, const QString &text)
         painter.drawText(box, static_cast<int>(item.align), text);
         return;
     }
-    QFont font = item.font;
-    qreal width = QFontMetricsF(font).horizontalAdvance(text);
-    const qreal room = item.box.width() * kFit;
-    if (width > room && width > 0) {
-        // A running time longer than its box was made for.
-        font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * room / width)));
-        width = QFontMetricsF(font).horizontalAdvance(text);
-    }
-    painter.setFont(font);
-    qreal x = item.box.left() + (item.box.width() - width) / 2;
-    if (item.align & Qt::AlignLeft)
-        x = item.box.left() + item.box.width() * (1 - kFit) / 2;
-    else if (item.align & Qt::AlignRight)
-        x = item.box.right() - item.box.width() * (1 - kFit) / 2 - width;
-    painter.drawText(QPointF(x, item.box.top() + item.baseline), text);
+    const Placed placed = placedIn(item, text);
+    painter.setFont(placed.font);
+    painter.drawText(QPointF(placed.left, item.box.top() + item.baseline), text);
 }
 
 } // namespace
+
+QRectF ScreenPainter::changedPart(const SceneText &item, const QString &before, const QString &after)
+{
+    const Placed was = placedIn(item, before);
+    const Placed is = placedIn(item, after);
+    if (before.size() != after.size() || was.shrunk || is.shrunk || was.left != is.left
+        || !(item.align & Qt::AlignRight))
+        return item.box;
+    qsizetype first = 0;
+    while (first < after.size() && before.at(first) == after.at(first))
+        ++first;
+    if (first == after.size())
+        return {};
+    // Right-aligned: the changed characters and all after them, with room
+    // for their ink either side.
+    const qreal tail = std::max(QFontMetricsF(is.font).horizontalAdvance(after.mid(first)),
+                                QFontMetricsF(was.font).horizontalAdvance(before.mid(first)));
+    const qreal room = 0.1 * is.font.pixelSize();
+    const qreal left = std::max(item.box.left(), is.left + is.width - tail - room);
+    return QRectF(left, item.box.top(), item.box.right() - left, item.box.height());
+}
 
 QString ScreenPainter::textAt(const SceneText &text, std::int64_t now)
 {
@@ -75,23 +111,26 @@ QString ScreenPainter::textAt(const SceneText &text, std::int64_t now)
 }
 
 void ScreenPainter::paintUnderTexts(QPainter &painter, const Scene &scene, int revealStep, const QrModules &qr,
-                                    const QRectF &exposed)
+                                    const QRegion &exposed)
 {
+    // Only what the exposed parts show: a refresh of the running times
+    // exposes their boxes alone.
     for (const SceneFill &fill : scene.fills) {
-        if (fill.revealStep <= revealStep && fill.box.intersects(exposed))
+        if (fill.revealStep <= revealStep && exposed.intersects(fill.box.toAlignedRect()))
             painter.fillRect(fill.box, fill.colour);
     }
-    if (scene.qrBox.intersects(exposed))
+    if (exposed.intersects(scene.qrBox.toAlignedRect()))
         paintQr(painter, scene.qrBox, qr);
 }
 
 void ScreenPainter::paint(QPainter &painter, const Scene &scene, int revealStep, std::int64_t now, const QrModules &qr,
-                          const QRectF &exposed)
+                          const QRegion &exposed)
 {
-    painter.fillRect(exposed, scene.background);
+    for (const QRect &part : exposed)
+        painter.fillRect(part, scene.background);
     paintUnderTexts(painter, scene, revealStep, qr, exposed);
     for (const SceneText &text : scene.texts) {
-        if (text.revealStep <= revealStep && text.box.intersects(exposed))
+        if (text.revealStep <= revealStep && exposed.intersects(text.box.toAlignedRect()))
             paintText(painter, text, textAt(text, now));
     }
 }

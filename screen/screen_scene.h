@@ -55,6 +55,6 @@ struct Scene
     std::vector<SceneFill> fills;
     std::vector<SceneText> texts;
     QRectF qrBox; // empty when no code is shown
-    // The running times' boxes, to repaint at each refresh.
-    std::vector<QRectF> runningBoxes;
+    // The running times (indices into texts), to repaint at each refresh.
+    std::vector<std::size_t> running;
 };

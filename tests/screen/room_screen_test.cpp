@@ -151,14 +151,14 @@ void RoomScreenTest::runningTimesRefreshWithTheWindows()
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QTest::mouseClick(game.prepare, Qt::LeftButton);
     game.press('E');
-    QVERIFY(screen.scene().runningBoxes.empty()); // no running time without Time表示
+    QVERIFY(screen.scene().running.empty()); // no running time without Time表示
     game.press('E');
 
     child<QCheckBox>(game.party.window(), QStringLiteral("Check4"))->setChecked(true);
     QTest::mouseClick(game.prepare, Qt::LeftButton);
     game.press('E');
-    QCOMPARE(screen.scene().runningBoxes.size(), std::size_t{1});
-    const QRect box = screen.scene().runningBoxes.front().toAlignedRect();
+    QCOMPARE(screen.scene().running.size(), std::size_t{1});
+    const QRect box = screen.scene().texts[screen.scene().running.front()].box.toAlignedRect();
     auto shown = [&screen, &box] { return screen.grab(box).toImage(); };
     QTest::qWait(100);
     const QImage before = shown();
@@ -166,7 +166,7 @@ void RoomScreenTest::runningTimesRefreshWithTheWindows()
     game.clock.advanceMs(1'500);
     QTRY_VERIFY(shown() != before);
     game.press('E');
-    QVERIFY(screen.scene().runningBoxes.empty());
+    QVERIFY(screen.scene().running.empty());
     QVERIFY(!screen.isRevealing()); // and no timer runs
 }
 

@@ -32,7 +32,7 @@ Rendered render(const Scene &scene, const QSize &size, qreal ratio, const QrModu
         *image = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
         image->setDevicePixelRatio(ratio);
         QPainter painter(image);
-        const QRectF all(QPointF(0, 0), QSizeF(size));
+        const QRect all(QPoint(0, 0), size);
         if (image == &images.withTexts) {
             ScreenPainter::paint(painter, scene, ScreenLayout::kRevealSteps, kNow, qr, all);
         } else {
@@ -86,6 +86,7 @@ class ScreenLayoutTest : public QObject
 private slots:
     void everythingFitsAndReads_data();
     void everythingFitsAndReads();
+    void refreshedPartsDrawWhatAWholePaintDraws();
 };
 
 void ScreenLayoutTest::everythingFitsAndReads_data()
@@ -173,6 +174,47 @@ void ScreenLayoutTest::everythingFitsAndReads()
                 inside = inside || text.box.adjusted(-1, -1, 1, 1).contains(at);
             QVERIFY2(inside, qPrintable(QStringLiteral("ink at %1,%2 outside every text").arg(at.x()).arg(at.y())));
         }
+    }
+}
+
+// Each refresh repaints only the characters that change; over many
+// refreshes, through a tenth, a second and a tenth of seconds turning over
+// and a time that gains a digit, the screen holds what painting it whole shows.
+void ScreenLayoutTest::refreshedPartsDrawWhatAWholePaintDraws()
+{
+    const QSize size(1920, 1080);
+    ScreenObserver observer;
+    screen_scenes::play(observer, Round::Running, 26);
+    const Scene scene = ScreenLayout::scene(observer.state(), size);
+    QCOMPARE(scene.running.size(), std::size_t{26});
+    const QrModules qr;
+    auto paintAt = [&scene, &qr](QImage &image, std::int64_t now, const QRegion &region) {
+        QPainter painter(&image);
+        painter.setClipRegion(region);
+        ScreenPainter::paint(painter, scene, 0, now, qr, region);
+    };
+    const QRegion all(QRect(QPoint(0, 0), size));
+    QImage refreshed(size, QImage::Format_RGB32);
+    std::int64_t now = screen_scenes::kStart + 9'900'000;
+    paintAt(refreshed, now, all);
+    for (const std::int64_t until : {screen_scenes::kStart + 10'200'000, screen_scenes::kStart + 100'050'000}) {
+        if (now < until - 300'000)
+            now = until - 300'000;
+        for (; now < until; now += 19'000) {
+            QRegion changed;
+            for (const std::size_t k : scene.running) {
+                const SceneText &text = scene.texts[k];
+                changed += ScreenPainter::changedPart(text, ScreenPainter::textAt(text, now - 19'000),
+                                                      ScreenPainter::textAt(text, now))
+                               .toAlignedRect();
+            }
+            paintAt(refreshed, now, changed);
+        }
+        now -= 19'000;
+        QImage whole(size, QImage::Format_RGB32);
+        paintAt(whole, now, all);
+        QVERIFY2(refreshed == whole, qPrintable(QStringLiteral("at %1 us").arg(now)));
+        now += 19'000;
     }
 }
 
