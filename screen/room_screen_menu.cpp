@@ -85,6 +85,7 @@ namespace {
 
 // The smallest room's screen worth opening beside the game's window.
 constexpr QSize kSmallest(320, 180);
+constexpr int kFrameRoom = 40;
 
 } // namespace
 
@@ -130,7 +131,9 @@ void RoomScreenMenu::showOn(QScreen *screen)
             QRect(window.right() + 1, available.top(), available.right() - window.right(), available.height()),
         };
         QRect best;
-        for (const QRect &space : spaces) {
+        for (QRect space : spaces) {
+            // Room for either window's frame, which not every platform counts in its geometry.
+            space.adjust(kFrameRoom, kFrameRoom, -kFrameRoom, -kFrameRoom);
             const QSize fitted = QSize(16, 9).scaled(space.size(), Qt::KeepAspectRatio);
             if (fitted.width() > best.width())
                 best = QRect(space.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);

@@ -24,16 +24,19 @@ fail() {
 # A top-level window of a screen by the UTF-8 bytes of its title, whatever the locale.
 bytes_of() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' ' '; }
 window_titled() {
-    local display=$1 want=$2 id bytes
+    local display=$1 id bytes title
     for id in $(xprop -display "$display" -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
         bytes=$(xprop -display "$display" -id "$id" -notype -f _NET_WM_NAME 8x _NET_WM_NAME 2>/dev/null |
             sed -n 's/^_NET_WM_NAME = //p' | sed 's/0x//g; s/,//g')
-        [ " $bytes " = "$want" ] && { echo $((id)); return; }
+        for title in "${@:2}"; do
+            [ " $bytes " = "$title" ] && { echo $((id)); return; }
+        done
     done
     return 0
 }
 game_title=$(bytes_of 'ズンポコ')
-screen_title=$(bytes_of '部屋の画面 — ズンポコ')
+# Qt adds the program's name to the title, on Windows after a hyphen.
+screen_titles=("$(bytes_of '部屋の画面 — ズンポコ')" "$(bytes_of '部屋の画面 - ズンポコ')")
 
 window=
 for _ in $(seq 120); do
@@ -111,15 +114,15 @@ gold=FFD54A
 
 room=
 # Nothing on the second screen until the host opens the room's screen there.
-[ -z "$(window_titled "$second" "$screen_title")" ] || fail "the room's screen opened by itself"
+[ -z "$(window_titled "$second" "${screen_titles[@]}")" ] || fail "the room's screen opened by itself"
 menu $open_entry
 room=
 for _ in $(seq 40); do
-    room=$(window_titled "$second" "$screen_title")
+    room=$(window_titled "$second" "${screen_titles[@]}")
     [ -n "$room" ] && break
     sleep 0.25
 done
-[ -n "$room" ] || fail "the room's screen did not open on the second screen"
+[ -n "$room" ] || fail "the room's screen did not open"
 if [ -n "${WITH_DISPLAY_SECOND_SCREEN:-}" ]; then
     for _ in $(seq 20); do
         xprop -display "$second" -id "$room" _NET_WM_STATE | grep -q FULLSCREEN && break
@@ -170,11 +173,11 @@ fi
 # Moved to the game's own screen from the menu, as a window.
 menu $screens_entry Right
 for _ in $(seq 40); do
-    [ -n "$(window_titled "$DISPLAY" "$screen_title")" ] && break
+    [ -n "$(window_titled "$DISPLAY" "${screen_titles[@]}")" ] && break
     sleep 0.25
 done
-[ -n "$(window_titled "$DISPLAY" "$screen_title")" ] || fail "the room's screen did not move to the first screen"
-[ -z "$(window_titled "$second" "$screen_title")" ] || fail "the room's screen stayed on the second screen"
+[ -n "$(window_titled "$DISPLAY" "${screen_titles[@]}")" ] || fail "the room's screen did not move to the first screen"
+[ -z "$(window_titled "$second" "${screen_titles[@]}")" ] || fail "the room's screen stayed on the second screen"
 echo "ok: the room's screen moves to the game's screen"
 sleep 0.5
 expect_focus_kept "when the room's screen moves"
@@ -197,8 +200,8 @@ echo "ok: B's stop still reaches the game"
 # Closed from the same menu.
 menu $open_entry
 for _ in $(seq 20); do
-    [ -z "$(window_titled "$DISPLAY" "$screen_title")" ] && break
+    [ -z "$(window_titled "$DISPLAY" "${screen_titles[@]}")" ] && break
     sleep 0.25
 done
-[ -z "$(window_titled "$DISPLAY" "$screen_title")" ] || fail "the room's screen did not close"
+[ -z "$(window_titled "$DISPLAY" "${screen_titles[@]}")" ] || fail "the room's screen did not close"
 echo "room's screen round passed"
