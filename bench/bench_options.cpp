@@ -20,8 +20,9 @@ BenchOptions BenchOptions::parse(const QStringList &arguments)
         QStringLiteral("display|start|startup|phones|keys"));
     const QCommandLineOption roomScreen(
         QStringLiteral("room-screen"),
-        QStringLiteral("With the room's screen open, full screen on the window's screen; its display cost is then "
-                       "set beside the cheapest Qt Widgets design of that screen."));
+        QStringLiteral("With the room's screen open, full screen on a second screen (or over the window's screen "
+                       "when there is one); its display cost is then set beside the cheapest Qt Widgets design of "
+                       "that screen."));
     parser.addOption(quick);
     parser.addOption(only);
     parser.addOption(roomScreen);

@@ -18,6 +18,7 @@
 #include "watched_clock.h"
 #include "x_images.h"
 
+#include <QAction>
 #include <QScreen>
 #include <QTimer>
 
@@ -54,14 +55,17 @@ int main(int argc, char *argv[])
     app.watch(party, window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
     window.show();
     if (options.roomScreen) {
-        // Over the whole screen, above the window, which keeps the keyboard.
-        party.roomScreen().showOn(window.screen());
+        // As the host opens it: full screen on a second screen where there is one.
+        party.roomScreen().openAction()->trigger();
         QWidget *room = party.roomScreen().screen();
-        room->hide();
-        room->setWindowFlag(Qt::WindowStaysOnTopHint);
-        room->setGeometry(window.screen()->geometry());
-        room->setWindowState(Qt::WindowFullScreen);
-        room->show();
+        if (room->screen() == window.screen()) {
+            // Else over the whole screen, above the window, which keeps the keyboard.
+            room->hide();
+            room->setWindowFlag(Qt::WindowStaysOnTopHint);
+            room->setGeometry(window.screen()->geometry());
+            room->setWindowState(Qt::WindowFullScreen);
+            room->show();
+        }
     }
 #if defined(ZUNPOKO_PHONES)
     if (options.only == QStringLiteral("phones")) {

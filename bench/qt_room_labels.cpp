@@ -6,7 +6,8 @@
 // its own text drawing, its own repaints, its own way to the X server. The
 // game's room's screen is measured beside it.
 // Usage: zunpoko_qt_room_labels --interval MS --seconds S
-//   Runs S seconds on the timer, then prints "FRAMES frames".
+//   Runs S seconds on the timer on the last screen (the second where there
+//   are two), then prints "FRAMES frames".
 
 #include "screen_layout.h"
 #include "screen_observer.h"
@@ -44,10 +45,14 @@ int main(int argc, char *argv[])
         observer.panelColoured(n, PanelColour::Running);
         observer.clockStarted(n, 1'000'000);
     }
-    const QSize size = QGuiApplication::primaryScreen()->size();
+    // The last screen: the second one where there are two, as the room's screen.
+    QScreen *screen = QGuiApplication::screens().back();
+    const QSize size = screen->size();
     const Scene scene = ScreenLayout::scene(observer.state(), size);
 
     QWidget window;
+    window.setScreen(screen);
+    window.setGeometry(screen->geometry());
     window.setFixedSize(size);
     QPalette background = window.palette();
     background.setColor(QPalette::Window, scene.background);
