@@ -5,6 +5,7 @@
 #include "texts.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -44,9 +45,31 @@ constexpr qreal kMaxPanelEm = 1.0 / 6;
 // Every letter's ink, so that letters side by side share a baseline.
 const QString kAllLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
+// Texts measured at the reference size once each: the layout is made anew at
+// a press, and must not hold up the presses after it.
+struct Measured
+{
+    qreal advance = 0;
+    QRectF ink;
+};
+
+const Measured &measured(const QFont &face, const QString &text)
+{
+    static QHash<QString, Measured> known;
+    constexpr qsizetype kKnownAtMost = 4096; // an evening's results, and more
+    const QString key = face.key() + QChar(0) + text;
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    if (known.size() >= kKnownAtMost)
+        known.clear();
+    const QFontMetricsF metrics(screen_fonts::sized(face, kReference));
+    return *known.insert(key, {metrics.horizontalAdvance(text), metrics.tightBoundingRect(text)});
+}
+
 qreal perEm(const QFont &face, const QString &text)
 {
-    return QFontMetricsF(screen_fonts::sized(face, kReference)).horizontalAdvance(text) / kReference;
+    return measured(face, text).advance / kReference;
 }
 
 // A one-line text in a box at an em, smaller if it would not fit. Its
@@ -59,8 +82,7 @@ SceneText line(SceneRole role, const QRectF &box, const QString &text, const QFo
     if (width > 0)
         em = std::min(em, box.width() * kFit / width);
     em = std::floor(std::min(em, box.height() / ScreenLayout::kLine));
-    const QRectF ink = QFontMetricsF(screen_fonts::sized(face, kReference))
-                           .tightBoundingRect(inkSample.isEmpty() ? text : inkSample);
+    const QRectF ink = measured(face, inkSample.isEmpty() ? text : inkSample).ink;
     const qreal inkTop = std::min(ink.top() / kReference, -ScreenLayout::kBaseline + 0.1);
     const qreal inkBottom = std::max(ink.bottom() / kReference, 0.0);
     // Room round the ink for antialiasing and the bold face's strokes.
@@ -148,10 +170,9 @@ PanelWidths widthsFor(const ScreenState &state, const QFont &face, const QFont &
     PanelWidths widths;
     // A letter's ink may reach beyond its advance (a face made bold by the
     // platform, a wide W): the wider of the two, and room round it.
-    const QFontMetricsF letters(screen_fonts::sized(bold, kReference));
     for (int n = 1; n <= kPlayerCount; ++n) {
-        const QString letter(QLatin1Char(letterOf(n)));
-        const qreal width = std::max(letters.horizontalAdvance(letter), letters.tightBoundingRect(letter).width());
+        const Measured &letter = measured(bold, QString(QLatin1Char(letterOf(n))));
+        const qreal width = std::max(letter.advance, letter.ink.width());
         widths.letter = std::max(widths.letter, width / kReference + kLetterRoom);
     }
     for (const std::string_view word : {texts::kIdle, texts::kReady, texts::kRunning, texts::kMeasured})
@@ -282,11 +303,8 @@ private:
     qreal neededPanelEm() const
     {
         // The shorter of the letters' and the digits' ink.
-        const qreal letters
-            = QFontMetricsF(screen_fonts::sized(m_bold, kReference)).tightBoundingRect(kAllLetters).top();
-        const qreal digits = QFontMetricsF(screen_fonts::sized(m_face, kReference))
-                                 .tightBoundingRect(QStringLiteral("0123456789"))
-                                 .top();
+        const qreal letters = measured(m_bold, kAllLetters).ink.top();
+        const qreal digits = measured(m_face, QStringLiteral("0123456789")).ink.top();
         const qreal capHeight = std::min(-letters, -digits) / kReference;
         // A little over, for the pixels a glyph loses to rounding.
         return std::ceil(height() / 25 / capHeight * 1.02) + 2;
