@@ -170,7 +170,10 @@ if [ "$second" = "$DISPLAY" ]; then
     exit 0
 fi
 
-# Moved to the game's own screen from the menu, as a window.
+# Moved to the game's own screen from the menu, as a window, beside the
+# game's window (moved to a corner, leaving room beside it).
+xdotool windowmove --sync "$window" 0 0 || true
+sleep 0.5
 menu $screens_entry Right
 for _ in $(seq 40); do
     [ -n "$(window_titled "$DISPLAY" "${screen_titles[@]}")" ] && break
