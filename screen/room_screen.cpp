@@ -51,6 +51,20 @@ void RoomScreen::stateChanged(ScreenObserver::Change change, int player)
         return;
     }
     const ScreenState &state = m_observer.state();
+    if (change == ScreenObserver::Change::Colour) {
+        // Nothing moves: the panel's fill alone takes the colour.
+        for (const SceneText &text : m_scene.texts) {
+            if (text.player != player || text.role != SceneRole::Letter)
+                continue;
+            for (SceneFill &fill : m_scene.fills) {
+                if (fill.box.contains(text.box)) {
+                    fill.colour = ScreenLayout::panelFill(state.panels[player].colour);
+                    update(fill.box.toAlignedRect());
+                }
+            }
+        }
+        return;
+    }
     if (state.resultsOut && state.resultsShown != m_resultsSeen) {
         // A new reveal from its start.
         m_resultsSeen = state.resultsShown;

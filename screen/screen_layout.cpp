@@ -112,19 +112,6 @@ SceneText wrapped(SceneRole role, const QRectF &box, const QString &text, const 
     return {role, box, text, screen_fonts::sized(face, std::floor(em)), colour, Qt::Alignment(kFlags), 0, 0, {}, 0};
 }
 
-QColor panelFill(PanelColour colour)
-{
-    switch (colour) {
-    case PanelColour::Running:
-        return kRunningPanel;
-    case PanelColour::Finished:
-        return kFinishedPanel;
-    case PanelColour::Neutral:
-        break;
-    }
-    return kNeutralPanel;
-}
-
 struct PanelLines
 {
     QString main;
@@ -369,7 +356,7 @@ private:
     void panel(int player, const QRectF &cell, const Grid &grid, const PanelWidths &widths)
     {
         const ScreenPanel &shown = m_state.panels[player];
-        m_scene.fills.push_back({cell, panelFill(shown.colour)});
+        m_scene.fills.push_back({cell, ScreenLayout::panelFill(shown.colour)});
         const qreal em = std::floor(grid.em);
         const qreal pad = kPad * grid.em;
         const qreal lineHeight = ScreenLayout::kLine * grid.em;
@@ -580,6 +567,19 @@ private:
 };
 
 } // namespace
+
+QColor ScreenLayout::panelFill(PanelColour colour)
+{
+    switch (colour) {
+    case PanelColour::Running:
+        return kRunningPanel;
+    case PanelColour::Finished:
+        return kFinishedPanel;
+    case PanelColour::Neutral:
+        break;
+    }
+    return kNeutralPanel;
+}
 
 Scene ScreenLayout::scene(const ScreenState &state, const QSizeF &size)
 {

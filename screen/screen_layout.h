@@ -24,4 +24,6 @@ public:
     static constexpr qreal kBaseline = 0.87;
 
     static Scene scene(const ScreenState &state, const QSizeF &size);
+    // A panel's fill in a colour.
+    static QColor panelFill(PanelColour colour);
 };

@@ -120,7 +120,7 @@ void ScreenObserver::runningTimeShown()
 void ScreenObserver::panelColoured(int player, PanelColour colour)
 {
     m_state.panels[player].colour = colour;
-    changed(Change::Panel, player);
+    changed(Change::Colour, player);
 }
 
 void ScreenObserver::runningTimesRead()

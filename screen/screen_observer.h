@@ -10,9 +10,9 @@
 class ScreenObserver final : public GameEvents
 {
 public:
-    // What changed: a whole redraw, only a player's panel, or only the
-    // running times (at each refresh of the window's running time).
-    enum class Change { All, Panel, RunningTimes };
+    // What changed: a whole redraw, only a player's panel, only its colour,
+    // or only the running times (at each refresh of the window's running time).
+    enum class Change { All, Panel, Colour, RunningTimes };
     using Listener = std::function<void(Change, int player)>;
 
     const ScreenState &state() const { return m_state; }
