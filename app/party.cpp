@@ -4,9 +4,9 @@
 
 #if defined(ZUNPOKO_PHONES)
 #include "system_menu.h"
+#endif
 
 #include <QAction>
-#endif
 
 Party::Party(KeyPressClock &clock)
     : m_window(clock)
@@ -17,11 +17,12 @@ Party::Party(KeyPressClock &clock)
 #if defined(ZUNPOKO_PHONES)
     , m_phones(clock, *this, m_roster)
 #endif
+    , m_roomScreen(m_screenView, clock, m_window)
 {
     m_game.addObserver(m_roster);
-    // Until the room's screen turns the sound on and off, the menu's own toggle does.
     m_game.addObserver(m_sound);
     m_game.addObserver(m_evening);
+    m_game.addObserver(m_screenView);
 #if defined(ZUNPOKO_PHONES)
     m_game.addObserver(m_phones);
     m_window.addAction(m_phones.joinAction());
@@ -32,7 +33,22 @@ Party::Party(KeyPressClock &clock)
             m_window.showPlayedFromPhone(n, m_phones.holds(n));
     });
     QObject::connect(&m_phones, &PhonePlay::takenLateChanged, &m_window, &MainWindow::showTakenLate);
+    auto showJoining = [this] {
+        PhoneJoining joining{m_phones.joiningOpen(), {}, {}, {}};
+        const QString address = joinAddressOf(m_phones.joinUrls());
+        joining.address = address.toStdString();
+        joining.shortAddress = typedAddressOf(address).toStdString();
+        for (int n = 1; n <= kPlayerCount; ++n)
+            joining.held[n] = m_phones.holds(n);
+        m_screenView.setJoining(joining);
+    };
+    QObject::connect(&m_phones, &PhonePlay::joiningChanged, &m_window, showJoining);
+    QObject::connect(&m_phones, &PhonePlay::lettersHeldChanged, &m_window, showJoining);
 #endif
+    m_window.addActions(m_roomScreen.actions());
+    // The room hears the round while the room's screen is open; the sound's
+    // menu turns it off and on meanwhile.
+    QObject::connect(m_roomScreen.openAction(), &QAction::toggled, &m_sound, &RoomSound::setEnabled);
     m_window.addAction(m_soundMenu.menuAction());
     m_window.addAction(m_evening.menuAction());
     m_window.play(m_game, *this);

@@ -5,8 +5,10 @@
 #include "game_state.h"
 #include "main_window.h"
 #include "press_sink.h"
+#include "room_screen_menu.h"
 #include "room_sound.h"
 #include "roster.h"
+#include "screen_observer.h"
 #include "sound_menu.h"
 #if defined(ZUNPOKO_PHONES)
 #include "phone_play.h"
@@ -22,6 +24,7 @@ class KeyPressClock;
 // phones show the game, the phones by its events. The roster says who plays
 // each letter: the keyboard does not press a letter a phone holds, and a
 // phone does not press one the keyboard plays in the current round.
+// The room's screen shows the game, from its events and what phone play knows.
 class Party final : public PressSink
 {
 public:
@@ -33,6 +36,7 @@ public:
     Roster &roster() { return m_roster; }
     RoomSound &sound() { return m_sound; }
     Evening &evening() { return m_evening; }
+    RoomScreenMenu &roomScreen() { return m_roomScreen; }
 #if defined(ZUNPOKO_PHONES)
     PhonePlay &phones()
     {
@@ -60,5 +64,7 @@ private:
 #if defined(ZUNPOKO_PHONES)
     PhonePlay m_phones;
 #endif
+    ScreenObserver m_screenView;
+    RoomScreenMenu m_roomScreen;
     PressListener m_listener;
 };

@@ -53,6 +53,7 @@ Bench::Bench(BenchApplication &app, MainWindow &window, const GameState &game, c
     , m_game(game)
     , m_quick(options.quick)
     , m_only(options.only)
+    , m_roomScreen(options.roomScreen)
     , m_prepare(window.findChild<QPushButton *>(QStringLiteral("Command1")))
 {
 }
@@ -374,6 +375,21 @@ void Bench::displayCost()
     add(single("  X server's wake-ups per update", labels.serverWakeups, "/update", "", true));
     const double overLabels = labels.total.median > 0 ? ours.total.median / labels.total.median : 0;
     add(single("game's display and X server / Qt labels' (medians)", overLabels, "x", "", overLabels > 0));
+    if (m_roomScreen) {
+        // The room's screen's own cheapest design, full screen, beside the
+        // game with its window and its room's screen.
+        const DisplayCosts room = clientCosts("zunpoko_qt_room_labels", interval, seconds, server, failed);
+        m_lost += failed ? 1 : 0;
+        add({"cheapest Qt Widgets room's screen, its 26 time labels set each frame: client", room.process, "% core", "",
+             true, false});
+        add({"  X server", room.server, "% core", "", true, false});
+        add({"  client and X server", room.total, "% core", "", true, false});
+        add(single("  client's wake-ups per update", room.processWakeups, "/update", "", true));
+        add(single("  X server's wake-ups per update", room.serverWakeups, "/update", "", true));
+        const double overRoom = room.total.median > 0 ? ours.total.median / room.total.median : 0;
+        add(single("game with its room's screen and X server / Qt room's screen's (medians)", overRoom, "x", "<= 1",
+                   overRoom > 0 && overRoom <= 1));
+    }
 
     onGui([timer] { timer->setInterval(1); });
     const DisplayCosts literal = runningClocks();
@@ -599,6 +615,13 @@ void Bench::run()
     }
     if (m_only == QStringLiteral("phones")) {
         keysBesidePhones();
+        return;
+    }
+    if (m_only == QStringLiteral("keys")) {
+        idleCost("before any round");
+        timedRounds("", false);
+        const CoreLoad load(std::thread::hardware_concurrency());
+        timedRounds(", every core loaded", true);
         return;
     }
     idleCost("before any running display");

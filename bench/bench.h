@@ -65,7 +65,8 @@ private:
     MainWindow &m_window;
     const GameState &m_game;
     bool m_quick;
-    QString m_only; // one group of figures, or all when empty
+    QString m_only;    // one group of figures, or all when empty
+    bool m_roomScreen; // the room's screen is open
     QPushButton *m_prepare;
     XTestInjector m_inject;
     long m_thread = static_cast<long>(syscall(SYS_gettid));

@@ -18,6 +18,8 @@
 #include "watched_clock.h"
 #include "x_images.h"
 
+#include <QAction>
+#include <QScreen>
 #include <QTimer>
 
 #if defined(ZUNPOKO_PHONES)
@@ -52,6 +54,19 @@ int main(int argc, char *argv[])
     MainWindow &window = party.window();
     app.watch(party, window.findChild<QObject *>(QStringLiteral("LowerLines")), &clock);
     window.show();
+    if (options.roomScreen) {
+        // As the host opens it: full screen on a second screen where there is one.
+        party.roomScreen().openAction()->trigger();
+        QWidget *room = party.roomScreen().screen();
+        if (room->screen() == window.screen()) {
+            // Else over the whole screen, above the window, which keeps the keyboard.
+            room->hide();
+            room->setWindowFlag(Qt::WindowStaysOnTopHint);
+            room->setGeometry(window.screen()->geometry());
+            room->setWindowState(Qt::WindowFullScreen);
+            room->show();
+        }
+    }
 #if defined(ZUNPOKO_PHONES)
     if (options.only == QStringLiteral("phones")) {
         party.phones().joinAction()->trigger();

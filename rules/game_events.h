@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+enum class PanelColour;
+
 // How a Prepare that went ahead left the round.
 enum class RoundStart {
     KeysOpen,     // an ordinary round: the players' keys are open
@@ -38,4 +40,10 @@ public:
     virtual void resultsRecorded(const RoundResults & /*results*/) { }
     // The running time's display turned on; it stays on until the program ends.
     virtual void runningTimeShown() { }
+    // The running clocks' times were read anew for the running time's display
+    // (each refresh of it), so that other views refresh alike.
+    virtual void runningTimesRead() { }
+    // The panel took the colour: neutral at every Prepare that goes ahead, and
+    // the running and finished colours when the colour option is ticked.
+    virtual void panelColoured(int /*player*/, PanelColour /*colour*/) { }
 };

@@ -119,7 +119,11 @@ void GameState::prepareRound()
 
     m_controls.setBanner({});
     m_record.countdownStep = 0;
-    tell([start](GameEvents &events) { events.roundPrepared(start); });
+    tell([start](GameEvents &events) {
+        for (int n = 1; n <= kPlayerCount; ++n)
+            events.panelColoured(n, PanelColour::Neutral);
+        events.roundPrepared(start);
+    });
 }
 
 PressOutcome GameState::pressPlayer(int n, std::int64_t pressTime)
@@ -218,8 +222,10 @@ StoppedClock GameState::showResult(int n)
 
 void GameState::colourIfTicked(int n, PanelColour colour)
 {
-    if (m_controls.isTicked(Option::ColourPanels))
+    if (m_controls.isTicked(Option::ColourPanels)) {
         m_controls.setPanelColour(n, colour);
+        tell([n, colour](GameEvents &events) { events.panelColoured(n, colour); });
+    }
 }
 
 void GameState::liveTick()
@@ -230,6 +236,7 @@ void GameState::liveTick()
         m_record.elapsedSec[n] = static_cast<float>(secondsBetween(m_record.startStamp[n], m_clock.now()));
         m_controls.setLowerLine(n, formatSeconds(m_record.elapsedSec[n]));
     }
+    tell([](GameEvents &events) { events.runningTimesRead(); });
 }
 
 bool GameState::anyClockRunning() const

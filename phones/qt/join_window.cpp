@@ -74,6 +74,20 @@ QString typedForm(const QUrl &url)
 
 } // namespace
 
+QString joinAddressOf(const QStringList &urls)
+{
+    for (const QString &url : urls) {
+        if (reachable(QUrl(url)))
+            return url;
+    }
+    return urls.value(0);
+}
+
+QString typedAddressOf(const QString &url)
+{
+    return url.isEmpty() ? QString() : typedForm(QUrl(url));
+}
+
 JoinWindow::JoinWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {

@@ -14,6 +14,11 @@ class QPushButton;
 class QTimer;
 class QrCodeView;
 
+// The address of the addresses (as setAddresses takes them) that phones join
+// by, and its shorter form to type; empty when there is none.
+QString joinAddressOf(const QStringList &urls);
+QString typedAddressOf(const QString &url);
+
 // The window through which guests join from their phones: the join address as
 // a large QR code, as selectable text and in a shorter form to type, the
 // computer's other addresses a phone can reach, and the joined phones with

@@ -119,14 +119,19 @@ void PhonePlay::openJoinWindow()
         else
             m_joinWindow->setListenError(m_listenError);
         m_joinWindow->setSeats(m_seats);
-        connect(m_joinWindow, &JoinWindow::closed, this,
-                [this] { post([](PhoneRoom &room) { room.setJoiningOpen(false); }); });
+        connect(m_joinWindow, &JoinWindow::closed, this, [this] {
+            post([](PhoneRoom &room) { room.setJoiningOpen(false); });
+            m_joiningOpen = false;
+            emit joiningChanged();
+        });
         connect(m_joinWindow, &JoinWindow::freeLetterRequested, this, &PhonePlay::freeLetter);
     }
     post([](PhoneRoom &room) { room.setJoiningOpen(true); });
     m_joinWindow->show();
     m_joinWindow->raise();
     m_joinWindow->activateWindow();
+    m_joiningOpen = true;
+    emit joiningChanged();
 }
 
 void PhonePlay::showListening(std::optional<std::uint16_t> port, const std::string &error)
@@ -143,6 +148,7 @@ void PhonePlay::showListening(std::optional<std::uint16_t> port, const std::stri
     } else {
         m_listenError = QString::fromStdString(error);
     }
+    emit joiningChanged();
     if (!m_joinWindow)
         return;
     if (port)

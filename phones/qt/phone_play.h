@@ -42,6 +42,10 @@ public:
     QAction *joinAction() const { return m_joinAction; }
     void openJoinWindow();
     JoinWindow *joinWindow() const { return m_joinWindow; }
+    // Whether phones may join now (the join window is open), and the
+    // addresses they join by (joiningChanged tells of both).
+    bool joiningOpen() const { return m_joiningOpen; }
+    const QStringList &joinUrls() const { return m_urls; }
 
     // Whether a phone holds the player's letter.
     bool holds(int player) const;
@@ -67,6 +71,7 @@ signals:
     // How the player's presses in this round were timed: the one most in
     // need of the host's eye (a late one before one after a silence).
     void takenLateChanged(int player, PressTaken taken);
+    void joiningChanged();
 
 private:
     void applyPress(const PhonePress &press);
@@ -87,6 +92,7 @@ private:
     PerPlayer<PressTaken> m_taken{};
     QAction *m_joinAction = nullptr;
     QPointer<JoinWindow> m_joinWindow;
+    bool m_joiningOpen = false;
     PerPlayer<PhonePanel> m_panels{};
     RoundPhase m_phase;
     bool m_runningTimeShown = false;

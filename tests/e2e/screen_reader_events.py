@@ -8,9 +8,11 @@ target, the countdown and the common start.
 
 With --font-note it only looks, in a game started without any Japanese font
 (FONTCONFIG_FILE chosen by the caller), for the window's note that says so.
+With --room-screen the room's screen is open throughout, and nothing may be
+heard twice in a row.
 
 Usage (inside scripts/with-display and dbus-run-session):
-    screen_reader_events.py [--font-note] PATH/TO/zunpoko
+    screen_reader_events.py [--font-note | --room-screen] PATH/TO/zunpoko
 """
 
 import os
@@ -27,9 +29,11 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 FONT_NOTE = sys.argv[1] == "--font-note"
+ROOM_SCREEN = sys.argv[1] == "--room-screen"
 GAME = sys.argv[-1]
 WAIT_S = 10  # for any one thing to be heard
 heard = queue.Queue()
+heard_in_order = []
 app_seen = threading.Event()
 failure = []
 
@@ -53,8 +57,10 @@ def on_event(event):
             # Orca speaks a notification as it shows, whatever has the focus.
             if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                 heard.put(event.source.get_name())
+                heard_in_order.append(event.source.get_name())
         elif event.type.startswith("object:announcement"):
             heard.put(event.any_data)
+            heard_in_order.append(event.any_data)
     except GLib.Error:
         pass  # a source that went away says nothing
 
@@ -144,6 +150,16 @@ def drive(game):
             time.sleep(0.2)
 
         prepare, results, simultaneous = (384, 332), (556, 332), (288, 64)
+        if ROOM_SCREEN:
+            # From the window's menu, outside its controls: its second entry.
+            xdotool("mousemove", "--window", window, "700", "20", "click", "3")
+            time.sleep(0.5)
+            key("Down", "Down", "Return")
+            time.sleep(1)
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^zunpoko$"],
+                                   capture_output=True, text=True, timeout=WAIT_S).stdout.split()
+            if len(shown) < 2:
+                fail("the room's screen did not open")
 
         click(*prepare)
         key("b")
@@ -173,6 +189,12 @@ def drive(game):
         for step in ["４秒前", "３秒前", "２秒前", "１秒前"]:
             expect(step, "a step of the countdown")
         expect(r"実行中", "the common start")
+        if ROOM_SCREEN:
+            time.sleep(1)
+            for earlier, later in zip(heard_in_order, heard_in_order[1:]):
+                if earlier == later:
+                    fail(f"heard twice: {later} (heard {heard_in_order})")
+            print(f"ok: nothing heard twice with the room's screen open ({len(heard_in_order)} heard)", flush=True)
         print("screen reader events: every moment heard", flush=True)
     except SystemExit:
         pass

@@ -142,8 +142,10 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
         QApplication::sendEvent(widget, &event);
         QTest::qWait(300);
-        // Joining, then the room's sound and the evening's standings.
-        const QStringList entries{QStringLiteral("スマホで参加…"), QStringLiteral("部屋の音"), QStringLiteral("成績")};
+        // Joining, the room's screen's entries, the room's sound and the evening's standings.
+        const QStringList entries{QStringLiteral("スマホで参加…"), QStringLiteral("部屋の画面を表示"),
+                                  QStringLiteral("部屋の画面を映す画面"), QStringLiteral("部屋の画面に26人全員を表示"),
+                                  QStringLiteral("部屋の音"), QStringLiteral("成績")};
         QCOMPARE(shown, offered ? entries : QStringList{});
     }
 
