@@ -105,6 +105,7 @@ private slots:
     void mutingOrTurningOffCutsTheSoundShort();
     void volumeReachesEveryCueAsTheEarHearsIt();
     void menuControlsTheSound();
+    void theSoundComesWithTheRoomsScreen();
     void playersKeysPassTheOpenSoundMenu();
 
 private:
@@ -287,6 +288,18 @@ void RoomSoundTest::volumeReachesEveryCueAsTheEarHearsIt()
     later.setEnabled(true);
     for (const SoundCue cue : kSoundCues)
         QCOMPARE(later.effect(cue)->volume(), linear(50));
+}
+
+void RoomSoundTest::theSoundComesWithTheRoomsScreen()
+{
+    FakeKeyClock clock;
+    Party party(clock);
+    QVERIFY(!party.sound().isEnabled());
+    party.roomScreen().openAction()->trigger();
+    QVERIFY(party.roomScreen().screen());
+    QVERIFY(party.sound().isEnabled());
+    party.roomScreen().close();
+    QVERIFY(!party.sound().isEnabled());
 }
 
 void RoomSoundTest::menuControlsTheSound()
