@@ -80,6 +80,9 @@ private:
     std::vector<PhonePress> m_presses;
 };
 
+// Whether a connection to the port is taken (expected true) or refused, tried for a while.
+bool listens(asio::io_context &io, std::uint16_t port, bool expected);
+
 class PhoneServerTest : public ::testing::Test
 {
 protected:
@@ -97,8 +100,23 @@ protected:
             std::lock_guard lock(m_logMutex);
             m_log.emplace_back(line);
         });
+        server->onListening([this](const PhoneListening &listening) { m_listenedAgain = listening.port.value_or(0); });
         port = server->listen(preferredPort);
         ASSERT_NE(port, 0);
+    }
+    // Opens joining again, and waits until the server listens again: on its
+    // port, or on another when a program beside the tests took that one
+    // meanwhile (the port was the system's choice).
+    bool listensAgain()
+    {
+        m_listenedAgain = 0;
+        server->post([](PhoneRoom &room) { room.setJoiningOpen(true); });
+        for (int i = 0; i < 200 && m_listenedAgain == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        if (m_listenedAgain == 0)
+            return false;
+        port = m_listenedAgain;
+        return listens(io, port, true);
     }
     void restart()
     {
@@ -266,6 +284,7 @@ protected:
 
 private:
     // Before the server: its thread writes to the log until the server is gone.
+    std::atomic<std::uint16_t> m_listenedAgain{0};
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 
@@ -343,8 +362,7 @@ TEST_F(PhoneServerTest, NothingListensWhileNoPhoneMayConnect)
 {
     server->post([](PhoneRoom &room) { room.setJoiningOpen(false); });
     EXPECT_FALSE(listens(io, port, false)) << "joining closed, no letter held";
-    server->post([](PhoneRoom &room) { room.setJoiningOpen(true); });
-    ASSERT_TRUE(listens(io, port, true)) << "joining open again, at the same address";
+    ASSERT_TRUE(listensAgain()) << "joining open again";
     EXPECT_EQ(get("/" + kToken).result(), http::status::ok);
 }
 
@@ -1019,8 +1037,7 @@ TEST_F(PhoneServerTest, NoTimerRunsWhileNothingListens)
     const std::uint64_t before = server->ticks();
     std::this_thread::sleep_for(limits.tick * 10);
     EXPECT_LE(server->ticks(), before + 1) << "woke while nothing listened";
-    server->post([](PhoneRoom &room) { room.setJoiningOpen(true); });
-    ASSERT_TRUE(listens(io, port, true));
+    ASSERT_TRUE(listensAgain());
     const std::uint64_t reopened = server->ticks();
     for (int i = 0; i < 100 && server->ticks() < reopened + 3; ++i)
         std::this_thread::sleep_for(10ms);
