@@ -314,8 +314,15 @@ class WebKit(Driver):
 
     def viewport(self, width, height):
         self._request("POST", "/window/rect", {"width": width, "height": height})
+        # The window takes its size a moment later on a busy machine: its
+        # viewport then lies within it, less the window's frame and toolbar.
         inner = self.evaluate("[innerWidth, innerHeight]")
-        self._request("POST", "/window/rect", {"width": 2 * width - inner[0], "height": 2 * height - inner[1]})
+        deadline = time.monotonic() + 5
+        while (inner[0] > width or inner[1] > height) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            inner = self.evaluate("[innerWidth, innerHeight]")
+        frame = (max(0, width - inner[0]), max(0, height - inner[1]))
+        self._request("POST", "/window/rect", {"width": width + frame[0], "height": height + frame[1]})
 
     def screenshot(self, path):
         with open(path, "wb") as file:
